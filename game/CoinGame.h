@@ -1,0 +1,37 @@
+// The rules of the game: three coin piles, a spin that draws 0, 1 or 2,
+// a grab that takes a pile when the number matches, and the win.
+// Plain C++; it knows nothing of windows.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class CoinGame {
+public:
+    // Uniformly distributed 32-bit words.
+    using RandomSource = std::function<std::uint32_t()>;
+
+    // Seeds its random source from the clock.
+    CoinGame();
+    explicit CoinGame(RandomSource source);
+
+    // PileTaken()[k]: whether pile k (0 = left, 1 = middle, 2 = right) is taken.
+    const std::array<bool, 3> &PileTaken() const { return m_pileTaken; }
+
+    // A newly drawn number, "0", "1" or "2", each a third of the time.
+    QString Spin();
+
+    // Takes pile k when `text`, read in the user's locale, is exactly k;
+    // returns whether it is. A text that is no number takes nothing.
+    // 0 <= k <= 2.
+    bool Grab(int k, const QString &text);
+
+    bool AllTaken() const;
+
+private:
+    RandomSource m_random;
+    std::array<bool, 3> m_pileTaken{};
+};

@@ -1,0 +1,120 @@
+#include "Form1.h"
+
+#include "shell/HiddenTextBox.h"
+#include "shell/Lifecycle.h"
+#include "shell/PictureFrame.h"
+#include "shell/Toolkit.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+QPushButton *makeButton(const QString &name, const QString &caption, const QRect &geometry,
+                        QWidget *window)
+{
+    auto *button = new QPushButton(caption, window);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+PictureFrame *makePicture(const QString &name, const QString &accessibleName,
+                          std::shared_ptr<QSvgRenderer> picture, const QRect &geometry,
+                          QWidget *window)
+{
+    auto *frame = new PictureFrame(std::move(picture), window);
+    frame->setObjectName(name);
+    frame->setAccessibleName(accessibleName);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+} // namespace
+
+QString Form1::coinPicturePath()
+{
+    return QStringLiteral(":/assets/coins.svg");
+}
+
+Form1::Form1(const QString &picturePath, GameMaker makeGame)
+    : m_picture(Shell::loadPicture(picturePath, tr("the coin picture")))
+    , m_makeGame(makeGame ? std::move(makeGame) : [] { return CoinGame(); })
+    , Label1(new QLabel(tr("Get the money!"), this))
+    , Image1(makePicture(QStringLiteral("Image1"), tr("left coin pile"), m_picture, {104, 144, 145, 137}, this))
+    , Image2(makePicture(QStringLiteral("Image2"), tr("middle coin pile"), m_picture, {248, 144, 153, 137}, this))
+    , Image3(makePicture(QStringLiteral("Image3"), tr("right coin pile"), m_picture, {400, 144, 187, 131}, this))
+    , Command1(makeButton(QStringLiteral("Command1"), tr("Grab"), {136, 280, 81, 33}, this))
+    , Command2(makeButton(QStringLiteral("Command2"), tr("Grab"), {288, 280, 81, 33}, this))
+    , Command3(makeButton(QStringLiteral("Command3"), tr("Grab"), {440, 280, 81, 33}, this))
+    , Text1(new HiddenTextBox(QStringLiteral("9999"), this))
+    , Command4(makeButton(QStringLiteral("Command4"), tr("Spin"), {288, 312, 81, 33}, this))
+    , m_images{Image1, Image2, Image3}
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    resize(657, 379);
+
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(224, 32, 297, 41);
+    QFont font(QStringLiteral("MS Sans Serif"), 24);
+    font.setStyleHint(QFont::SansSerif);
+    Label1->setFont(font);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(560, 352, 81, 33);
+
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command4);
+
+    Shell::onClicked(Command1, this, &Form1::onCommand1Clicked);
+    Shell::onClicked(Command2, this, &Form1::onCommand2Clicked);
+    Shell::onClicked(Command3, this, &Form1::onCommand3Clicked);
+    Shell::onClicked(Command4, this, &Form1::onCommand4Clicked);
+}
+
+void Form1::load()
+{
+    m_game.emplace(m_makeGame());
+}
+
+void Form1::onCommand1Clicked()
+{
+    grabPile(0);
+}
+
+void Form1::onCommand2Clicked()
+{
+    grabPile(1);
+}
+
+void Form1::onCommand3Clicked()
+{
+    grabPile(2);
+}
+
+void Form1::onCommand4Clicked()
+{
+    Text1->setText(m_game->Spin());
+}
+
+void Form1::grabPile(int pile)
+{
+    if (m_game->Grab(pile, Text1->text()))
+        m_images[pile]->hide();
+    if (allPicturesHidden()) {
+        Shell::showMessage(this, tr("congrats! you won!"));
+        Shell::EndProgram();
+    }
+}
+
+bool Form1::allPicturesHidden() const
+{
+    return std::all_of(m_images.begin(), m_images.end(),
+                       [](const PictureFrame *image) { return image->isHidden(); });
+}

@@ -1,0 +1,56 @@
+// The game window: three coin piles, a "Grab" button under each, "Spin",
+// and the hidden number that "Spin" draws and "Grab" reads.
+#pragma once
+
+#include "CoinGame.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HiddenTextBox;
+class PictureFrame;
+class QLabel;
+class QPushButton;
+class QSvgRenderer;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    using GameMaker = std::function<CoinGame()>;
+
+    static QString coinPicturePath();
+
+    // makeGame makes the CoinGame in the load step; by default one seeded
+    // from the clock.
+    explicit Form1(const QString &picturePath = coinPicturePath(), GameMaker makeGame = {});
+
+    // The load step, run once before the window first appears.
+    void load();
+
+private:
+    void onCommand1Clicked();
+    void onCommand2Clicked();
+    void onCommand3Clicked();
+    void onCommand4Clicked();
+    void grabPile(int pile);
+    bool allPicturesHidden() const;
+
+    const std::shared_ptr<QSvgRenderer> m_picture;
+    const GameMaker m_makeGame;
+    std::optional<CoinGame> m_game;
+    QLabel *Label1;
+    PictureFrame *Image1;
+    PictureFrame *Image2;
+    PictureFrame *Image3;
+    QPushButton *Command1;
+    QPushButton *Command2;
+    QPushButton *Command3;
+    HiddenTextBox *Text1;
+    QPushButton *Command4;
+    const std::array<PictureFrame *, 3> m_images;
+};

@@ -1,0 +1,72 @@
+#include "Form2.h"
+
+#include "shell/Lifecycle.h"
+#include "shell/Toolkit.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <limits>
+
+Form2::Form2(Settings settings, std::function<void()> openGame)
+    : m_settings(std::move(settings))
+    , m_openGame(std::move(openGame))
+    , m_revealIcon(Shell::loadIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon")))
+    , m_concealIcon(Shell::loadIcon(QStringLiteral(":/assets/conceal.svg"), tr("the hide-password icon")))
+    , Text1(new QLineEdit(this))
+    , Command1(new QPushButton(tr("Check"), this))
+    , m_reveal(new QAction(m_revealIcon, tr("Show password"), Text1))
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(tr("Password"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    resize(650, 429);
+
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(0, 40, 649, 121);
+    QFont font(QStringLiteral("Times New Roman"), 48);
+    font.setStyleHint(QFont::Serif);
+    Text1->setFont(font);
+    Text1->setMaxLength(std::numeric_limits<int>::max());
+    Text1->setEchoMode(QLineEdit::Password);
+    Text1->setPlaceholderText(tr("Type in password"));
+    Text1->setAccessibleName(tr("Password"));
+
+    m_reveal->setObjectName(QStringLiteral("RevealPassword"));
+    m_reveal->setCheckable(true);
+    Text1->addAction(m_reveal, QLineEdit::TrailingPosition);
+
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(288, 200, 81, 33);
+    Command1->setAutoDefault(false);
+    Command1->setDefault(false);
+    setTabOrder(Text1, Command1);
+
+    Shell::onClicked(Command1, this, &Form2::onCheckClicked);
+    connect(m_reveal, &QAction::toggled, this,
+            [this](bool revealed) { Shell::runHandler([&] { onRevealToggled(revealed); }); });
+}
+
+void Form2::onCheckClicked()
+{
+    switch (PasswordCheck(m_settings, Text1->text())) {
+    case CheckResult::FirstPassword:
+    case CheckResult::SecondPassword:
+        hide();
+        m_openGame();
+        return;
+    case CheckResult::NoMatch:
+        Shell::showMessage(this, tr("That is not an accepted password.\n"
+                                    "Please type in one of the accepted passwords."));
+        return;
+    }
+}
+
+void Form2::onRevealToggled(bool revealed)
+{
+    Text1->setEchoMode(revealed ? QLineEdit::Normal : QLineEdit::Password);
+    m_reveal->setIcon(revealed ? m_concealIcon : m_revealIcon);
+    m_reveal->setText(revealed ? tr("Hide password") : tr("Show password"));
+}

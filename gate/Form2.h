@@ -1,0 +1,33 @@
+// The password window: one large password box and the "Check" button.
+#pragma once
+
+#include "PasswordCheck.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QPushButton;
+
+class Form2 : public QWidget {
+    Q_OBJECT
+
+public:
+    // openGame shows the game window; it runs when an accepted password is checked.
+    Form2(Settings settings, std::function<void()> openGame);
+
+private:
+    void onCheckClicked();
+    void onRevealToggled(bool revealed);
+
+    const Settings m_settings;
+    const std::function<void()> m_openGame;
+    const QIcon m_revealIcon;
+    const QIcon m_concealIcon;
+    QLineEdit *Text1;
+    QPushButton *Command1;
+    QAction *m_reveal;
+};

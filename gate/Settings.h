@@ -1,0 +1,26 @@
+// Reading the two password settings from an INI file whose top level
+// (before any [section]) sets Password1 and Password2 to argon2id hashes.
+#pragma once
+
+#include "PasswordCheck.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+// Why the settings could not be used, told to the user; it names the file
+// and the setting, and never repeats a value.
+class SettingsError : public std::runtime_error {
+public:
+    explicit SettingsError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// $XDG_CONFIG_HOME/coingrab/coingrab.ini, by default ~/.config/coingrab/coingrab.ini.
+QString defaultSettingsPath();
+
+// The settings in the file at path, or SettingsError.
+Settings loadSettings(const QString &path);

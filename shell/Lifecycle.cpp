@@ -1,0 +1,65 @@
+#include "Lifecycle.h"
+
+#include "Toolkit.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace Shell {
+namespace {
+
+struct ProgramEnd {
+    int status;
+};
+
+int endNow(int status)
+{
+    // Hiding sends no close event, so no handler of the program runs;
+    // the windows are destroyed when the event loop has returned.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        window->hide();
+    QCoreApplication::exit(status);
+    return status;
+}
+
+int fail(const QString &message)
+{
+    // The box may be the last window; its closing must not end the
+    // program with status 0 before it ends with status 1.
+    QApplication::setQuitOnLastWindowClosed(false);
+    try {
+        showMessage(nullptr, message);
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(programTitle()), qPrintable(message));
+    }
+    return endNow(ExitToolkitFailure);
+}
+
+} // namespace
+
+void EndProgram(int status)
+{
+    throw ProgramEnd{status};
+}
+
+std::optional<int> runHandler(const std::function<void()> &handler)
+{
+    try {
+        handler();
+        return std::nullopt;
+    } catch (const ProgramEnd &end) {
+        return endNow(end.status);
+    } catch (const ToolkitFailure &failure) {
+        return fail(QStringLiteral("Could not %1.\n\n%2 will end now.")
+                        .arg(failure.operation(), programTitle()));
+    } catch (const std::exception &error) {
+        return fail(QStringLiteral("An unexpected error occurred: %1.\n\n%2 will end now.")
+                        .arg(QString::fromLocal8Bit(error.what()), programTitle()));
+    }
+}
+
+} // namespace Shell

@@ -1,0 +1,36 @@
+// How handlers run and how the program ends.
+#pragma once
+
+#include <QAbstractButton>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace Shell {
+
+enum ExitStatus : int {
+    ExitSuccess = 0,
+    ExitToolkitFailure = 1,
+    ExitUsage = 2,
+    ExitSettings = 78,
+};
+
+// Ends the program at once with `status`: every window, shown or hidden,
+// goes away and no further handler runs. Only valid inside runHandler.
+[[noreturn]] void EndProgram(int status = ExitSuccess);
+
+// The one guard every handler runs under. A ToolkitFailure (or any other
+// exception) is shown in a message box and ends the program with status 1.
+// Returns the exit status when the handler ended the program.
+std::optional<int> runHandler(const std::function<void()> &handler);
+
+// Runs window->*handler under the guard whenever button is clicked.
+template <typename Window>
+void onClicked(QAbstractButton *button, Window *window, void (Window::*handler)())
+{
+    QObject::connect(button, &QAbstractButton::clicked, window,
+                     [window, handler] { runHandler([&] { (window->*handler)(); }); });
+}
+
+} // namespace Shell

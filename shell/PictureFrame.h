@@ -1,0 +1,22 @@
+// A picture frame: draws its vector picture stretched to fill the frame
+// exactly, at the screen's pixel density, so it stays sharp at any scale.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QSvgRenderer;
+
+class PictureFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    PictureFrame(std::shared_ptr<QSvgRenderer> picture, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::shared_ptr<QSvgRenderer> m_picture;
+};

@@ -1,0 +1,76 @@
+#include "StartUp.h"
+
+#include "CommandLine.h"
+#include "HashPasswordCommand.h"
+#include "Lifecycle.h"
+#include "Toolkit.h"
+#include "Windows.h"
+#include "gate/Settings.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+void describeApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("coingrab"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(COINGRAB_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("coingrab"));
+}
+
+int play(const QString &settingsPath, char *programName)
+{
+    std::optional<Settings> settings;
+    QString settingsError;
+    try {
+        settings = loadSettings(settingsPath.isEmpty() ? defaultSettingsPath() : settingsPath);
+    } catch (const SettingsError &error) {
+        settingsError = error.message();
+    }
+
+    // Qt sees no argument of ours: a settings file name is not a Qt option.
+    int qtArgc = 1;
+    char *qtArgv[] = {programName, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    describeApplication();
+    if (!settings) {
+        std::fprintf(stderr, "coingrab: %s\n", qPrintable(settingsError));
+        Shell::showMessage(nullptr, settingsError);
+        return Shell::ExitSettings;
+    }
+    Windows windows(*settings);
+    if (const std::optional<int> ended = Shell::runHandler([&] { windows.showPasswordWindow(); }))
+        return *ended;
+    return application.exec();
+}
+
+} // namespace
+
+int startProgram(int argc, char *argv[])
+{
+    describeApplication();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine command = parseCommandLine(arguments);
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        std::fputs(qPrintable(helpText()), stdout);
+        return Shell::ExitSuccess;
+    case CommandLine::Action::Version:
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return Shell::ExitSuccess;
+    case CommandLine::Action::HashPassword:
+        return runHashPassword();
+    case CommandLine::Action::UsageError:
+        std::fprintf(stderr, "coingrab: %s\nTry “coingrab --help”.\n", qPrintable(command.error));
+        return Shell::ExitUsage;
+    case CommandLine::Action::Play:
+        break;
+    }
+    return play(command.settingsPath, argv[0]);
+}

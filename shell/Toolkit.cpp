@@ -1,0 +1,42 @@
+#include "Toolkit.h"
+
+#include <QMessageBox>
+#include <QSvgRenderer>
+
+namespace Shell {
+
+QString programTitle()
+{
+    return QStringLiteral("Coin Grab");
+}
+
+ToolkitFailure::ToolkitFailure(const QString &operation)
+    : std::runtime_error("could not " + operation.toStdString())
+    , m_operation(operation)
+{
+}
+
+void showMessage(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &what)
+{
+    auto picture = std::make_shared<QSvgRenderer>(path);
+    if (!picture->isValid())
+        throw ToolkitFailure(QStringLiteral("load %1 (%2)").arg(what, path));
+    return picture;
+}
+
+QIcon loadIcon(const QString &path, const QString &what)
+{
+    QIcon icon(path);
+    if (icon.pixmap(16, 16).isNull())
+        throw ToolkitFailure(QStringLiteral("load %1 (%2)").arg(what, path));
+    return icon;
+}
+
+} // namespace Shell

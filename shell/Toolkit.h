@@ -1,0 +1,54 @@
+// The thin layer over Qt: the program title, message boxes, and the
+// toolkit operations that can fail, each failure naming its operation.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+class QSvgRenderer;
+class QWidget;
+
+namespace Shell {
+
+// The caption of every message box.
+QString programTitle();
+
+// A toolkit operation that failed.
+class ToolkitFailure : public std::runtime_error {
+public:
+    // operation: what the program was doing, as "load the coin picture “…”".
+    explicit ToolkitFailure(const QString &operation);
+    QString operation() const { return m_operation; }
+
+private:
+    QString m_operation;
+};
+
+// A modal box with the text, one OK button, no icon and the program title
+// as caption; returns when the user has closed it.
+void showMessage(QWidget *parent, const QString &text);
+
+// The vector picture at path, or ToolkitFailure naming it as `what`.
+std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &what);
+
+// The icon at path, or ToolkitFailure naming it as `what`.
+QIcon loadIcon(const QString &path, const QString &what);
+
+// Creates a window; running out of memory is reported as a failure to
+// create the window called `name`.
+template <typename Window, typename... Args>
+std::unique_ptr<Window> createWindow(const QString &name, Args &&...args)
+{
+    try {
+        return std::make_unique<Window>(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc &) {
+        throw ToolkitFailure(QStringLiteral("create the window %1").arg(name));
+    }
+}
+
+} // namespace Shell

@@ -1,0 +1,29 @@
+#include "Windows.h"
+
+#include "Toolkit.h"
+#include "game/Form1.h"
+#include "gate/Form2.h"
+
+Windows::Windows(Settings settings)
+    : m_settings(std::move(settings))
+{
+}
+
+Windows::~Windows() = default;
+
+void Windows::showPasswordWindow()
+{
+    if (!m_form2)
+        m_form2 = Shell::createWindow<Form2>(QStringLiteral("Form2"), m_settings,
+                                             [this] { showGameWindow(); });
+    m_form2->show();
+}
+
+void Windows::showGameWindow()
+{
+    if (!m_form1) {
+        m_form1 = Shell::createWindow<Form1>(QStringLiteral("Form1"));
+        m_form1->load();
+    }
+    m_form1->show();
+}

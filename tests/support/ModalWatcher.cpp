@@ -1,0 +1,44 @@
+#include "ModalWatcher.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+ModalWatcher::ModalWatcher(std::function<void(QMessageBox *)> whileOpen)
+    : m_whileOpen(std::move(whileOpen))
+{
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
+    m_timer.start();
+}
+
+QStringList ModalWatcher::texts() const
+{
+    QStringList texts;
+    for (const SeenBox &box : m_boxes)
+        texts.append(box.text);
+    return texts;
+}
+
+void ModalWatcher::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    if (!box) {
+        m_boxes.push_back({modal->windowTitle(), QStringLiteral("<not a message box>"), {}, {}, {}});
+        modal->close();
+        return;
+    }
+    SeenBox seen{box->windowTitle(), box->text(), box->icon(), {}, box->windowModality()};
+    const auto buttons = box->buttons();
+    for (QAbstractButton *button : buttons)
+        seen.buttons.append(button->text().remove(u'&'));
+    m_boxes.push_back(seen);
+    if (m_whileOpen)
+        m_whileOpen(box);
+    if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+        ok->click();
+    else
+        box->close();
+}

@@ -1,0 +1,239 @@
+// The password window, on the offscreen platform.
+#include "game/Form1.h"
+#include "gate/Form2.h"
+#include "shell/Windows.h"
+#include "support/EventLoop.h"
+#include "support/ModalWatcher.h"
+#include "support/TestSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <limits>
+#include <memory>
+
+class Form2Test : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void looksAsDesigned();
+    void opensWithFocusInEmptyBox();
+    void tabOrder();
+    void enterAndEscapePressNothing_data();
+    void enterAndEscapePressNothing();
+    void wrongPasswordKeepsWindowAsItWas_data();
+    void wrongPasswordKeepsWindowAsItWas();
+    void acceptedPasswordOpensGameWindow_data();
+    void acceptedPasswordOpensGameWindow();
+    void revealToggleShowsAndHidesTheText();
+    void closingPasswordWindowFirstEndsProgram();
+    void closingGameWindowEndsProgram();
+
+private:
+    Form2 *form2() const { return m_windows->passwordWindow(); }
+    QLineEdit *text1() const { return form2()->findChild<QLineEdit *>(QStringLiteral("Text1")); }
+    QPushButton *command1() const { return form2()->findChild<QPushButton *>(QStringLiteral("Command1")); }
+    void typeAndCheck(const QString &text);
+
+    std::unique_ptr<Windows> m_windows;
+};
+
+void Form2Test::init()
+{
+    m_windows = std::make_unique<Windows>(testSettings());
+    m_windows->showPasswordWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form2()));
+}
+
+void Form2Test::cleanup()
+{
+    m_windows.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void Form2Test::typeAndCheck(const QString &text)
+{
+    QTest::keyClicks(text1(), text);
+    QTest::mouseClick(command1(), Qt::LeftButton);
+}
+
+void Form2Test::looksAsDesigned()
+{
+    QCOMPARE(form2()->objectName(), QStringLiteral("Form2"));
+    QCOMPARE(form2()->windowTitle(), QStringLiteral("Password"));
+    QCOMPARE(form2()->size(), QSize(650, 429));
+    const Qt::WindowFlags flags = form2()->windowFlags();
+    for (Qt::WindowType hint : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                Qt::WindowCloseButtonHint, Qt::WindowTitleHint})
+        QVERIFY(flags.testFlag(hint));
+    QCOMPARE(form2()->minimumSize(), QSize(0, 0));
+    QVERIFY(form2()->maximumWidth() > 650 && form2()->maximumHeight() > 429);
+
+    QVERIFY(text1());
+    QCOMPARE(text1()->geometry(), QRect(0, 40, 649, 121));
+    QCOMPARE(text1()->text(), QString());
+    QCOMPARE(text1()->placeholderText(), QStringLiteral("Type in password"));
+    QCOMPARE(text1()->echoMode(), QLineEdit::Password);
+    QVERIFY(text1()->maxLength() >= std::numeric_limits<int>::max());
+    QVERIFY(text1()->alignment().testFlag(Qt::AlignLeft));
+    QCOMPARE(text1()->font().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(text1()->font().pointSize(), 48);
+    QCOMPARE(text1()->font().weight(), QFont::Normal);
+    const QString face = QFontInfo(text1()->font()).family();
+    QVERIFY2(face == u"Times New Roman" || face == u"Liberation Serif", qPrintable(face));
+
+    QVERIFY(command1());
+    QCOMPARE(command1()->text(), QStringLiteral("Check"));
+    QCOMPARE(command1()->geometry(), QRect(288, 200, 81, 33));
+    QVERIFY(!command1()->isDefault());
+    QVERIFY(!command1()->autoDefault());
+
+    // Resizing moves and scales nothing.
+    form2()->resize(900, 700);
+    QCOMPARE(text1()->geometry(), QRect(0, 40, 649, 121));
+    QCOMPARE(command1()->geometry(), QRect(288, 200, 81, 33));
+}
+
+void Form2Test::opensWithFocusInEmptyBox()
+{
+    QCOMPARE(QApplication::focusWidget(), text1());
+    QVERIFY(!text1()->hasSelectedText());
+}
+
+void Form2Test::tabOrder()
+{
+    QCOMPARE(text1()->nextInFocusChain(), command1());
+    QTest::keyClick(text1(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), command1());
+    // The reveal toggle is inside the box and takes no focus of its own.
+    QTest::keyClick(command1(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), text1());
+}
+
+void Form2Test::enterAndEscapePressNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void Form2Test::enterAndEscapePressNothing()
+{
+    QFETCH(int, key);
+    ModalWatcher watcher;
+    QSignalSpy clicks(command1(), &QPushButton::clicked);
+    QTest::keyClicks(text1(), TestPassword1);
+    QTest::keyClick(text1(), Qt::Key(key));
+    QTest::qWait(50);
+    QCOMPARE(clicks.count(), 0);
+    QVERIFY(watcher.boxes().empty());
+    QVERIFY(form2()->isVisible());
+    QCOMPARE(text1()->text(), TestPassword1);
+    QVERIFY(!m_windows->gameWindow());
+}
+
+void Form2Test::wrongPasswordKeepsWindowAsItWas_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("untouched box") << QString();
+    QTest::newRow("small letters") << TestPassword1.toLower();
+    QTest::newRow("blank after") << TestPassword1 + u' ';
+    QTest::newRow("the prompt") << QStringLiteral("Type in password");
+}
+
+void Form2Test::wrongPasswordKeepsWindowAsItWas()
+{
+    QFETCH(QString, typed);
+    bool windowBlocked = false;
+    ModalWatcher watcher([&](QMessageBox *) {
+        // While the box is open, the password window takes no input; keys
+        // sent through the window system are held back as a user's would be.
+        QTest::keyClick(form2()->windowHandle(), Qt::Key_X);
+        windowBlocked = text1()->text() == typed;
+    });
+    typeAndCheck(typed);
+    QCOMPARE(watcher.boxes().size(), size_t(1));
+    const SeenBox &box = watcher.boxes().front();
+    QCOMPARE(box.title, QStringLiteral("Coin Grab"));
+    QVERIFY2(box.text.contains(QStringLiteral("type in one of the accepted passwords")), qPrintable(box.text));
+    QVERIFY(!box.text.contains(TestPassword1) && !box.text.contains(TestPassword2));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(box.modality, Qt::ApplicationModal);
+    QVERIFY(windowBlocked);
+
+    QVERIFY(form2()->isVisible());
+    QCOMPARE(text1()->text(), typed);
+    QVERIFY(!text1()->hasSelectedText());
+    QVERIFY(!m_windows->gameWindow());
+
+    // The text stays, ready to be corrected.
+    text1()->selectAll();
+    typeAndCheck(TestPassword1);
+    QVERIFY(m_windows->gameWindow());
+}
+
+void Form2Test::acceptedPasswordOpensGameWindow_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("first") << TestPassword1;
+    QTest::newRow("second") << TestPassword2;
+}
+
+void Form2Test::acceptedPasswordOpensGameWindow()
+{
+    QFETCH(QString, password);
+    ModalWatcher watcher;
+    typeAndCheck(password);
+    QVERIFY(watcher.boxes().empty());
+    QVERIFY(form2()->isHidden());
+    QCOMPARE(text1()->text(), password);
+    Form1 *game = m_windows->gameWindow();
+    QVERIFY(game);
+    QVERIFY(game->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(game));
+    QCOMPARE(QApplication::focusWidget(), game->findChild<QWidget *>(QStringLiteral("Command1")));
+}
+
+void Form2Test::revealToggleShowsAndHidesTheText()
+{
+    auto *reveal = text1()->findChild<QAction *>(QStringLiteral("RevealPassword"));
+    QVERIFY(reveal);
+    QVERIFY(reveal->isCheckable());
+    QTest::keyClicks(text1(), TestPassword1);
+    reveal->trigger();
+    QCOMPARE(text1()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(reveal->text(), QStringLiteral("Hide password"));
+    reveal->trigger();
+    QCOMPARE(text1()->echoMode(), QLineEdit::Password);
+    QCOMPARE(reveal->text(), QStringLiteral("Show password"));
+    QCOMPARE(text1()->text(), TestPassword1);
+    QCOMPARE(QApplication::focusWidget(), text1());
+}
+
+void Form2Test::closingPasswordWindowFirstEndsProgram()
+{
+    QCOMPARE(runUntilProgramEnds([&] { form2()->close(); }), 0);
+    QVERIFY(!m_windows->gameWindow());
+}
+
+void Form2Test::closingGameWindowEndsProgram()
+{
+    typeAndCheck(TestPassword1);
+    Form1 *game = m_windows->gameWindow();
+    QVERIFY(game);
+    QCOMPARE(runUntilProgramEnds([&] { game->close(); }), 0);
+    QVERIFY(form2()->isHidden());
+    QCOMPARE(text1()->text(), TestPassword1);
+}
+
+QTEST_MAIN(Form2Test)
+#include "tst_form2.moc"

@@ -1,0 +1,165 @@
+// How handlers run and how the program ends, on the offscreen platform.
+#include "shell/Lifecycle.h"
+#include "shell/Toolkit.h"
+#include "support/EventLoop.h"
+#include "support/ModalWatcher.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A window that notes whether any close handler of it ran.
+class WatchedWindow : public QWidget {
+public:
+    bool closeHandlerRan = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        closeHandlerRan = true;
+        QWidget::closeEvent(event);
+    }
+};
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void handlerThatReturnsEndsNothing();
+    void endProgramClosesEveryWindowAtOnce();
+    void failingHandlerShowsOperationAndEndsWithStatusOne_data();
+    void failingHandlerShowsOperationAndEndsWithStatusOne();
+    void clickedButtonRunsItsHandlerUnderTheGuard();
+    void brokenPictureIsAFailureNamingIt_data();
+    void brokenPictureIsAFailureNamingIt();
+
+private:
+    std::unique_ptr<WatchedWindow> m_shown;
+    std::unique_ptr<WatchedWindow> m_hidden;
+};
+
+void ShellTest::init()
+{
+    m_shown = std::make_unique<WatchedWindow>();
+    m_hidden = std::make_unique<WatchedWindow>();
+    m_shown->show();
+    m_hidden->show();
+    m_hidden->hide();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shown.get()));
+}
+
+void ShellTest::cleanup()
+{
+    m_shown.reset();
+    m_hidden.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void ShellTest::handlerThatReturnsEndsNothing()
+{
+    bool ran = false;
+    QCOMPARE(Shell::runHandler([&] { ran = true; }), std::nullopt);
+    QVERIFY(ran);
+    QVERIFY(m_shown->isVisible());
+}
+
+void ShellTest::endProgramClosesEveryWindowAtOnce()
+{
+    bool returned = false;
+    const int status = runUntilProgramEnds([&] {
+        Shell::runHandler([&] {
+            Shell::EndProgram();
+            returned = true;
+        });
+        // Ended: nothing of the program is left on the screen.
+        QVERIFY(m_shown->isHidden() && m_hidden->isHidden());
+    });
+    QCOMPARE(status, 0);
+    QVERIFY(!returned);
+    QVERIFY(!m_shown->closeHandlerRan);
+    QVERIFY(!m_hidden->closeHandlerRan);
+}
+
+void ShellTest::failingHandlerShowsOperationAndEndsWithStatusOne_data()
+{
+    QTest::addColumn<bool>("toolkitFailure");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("toolkit failure") << true << QStringLiteral("Could not create the window Test.");
+    QTest::newRow("any other error") << false << QStringLiteral("An unexpected error occurred: out of gold.");
+}
+
+void ShellTest::failingHandlerShowsOperationAndEndsWithStatusOne()
+{
+    QFETCH(bool, toolkitFailure);
+    QFETCH(QString, message);
+    ModalWatcher watcher;
+    bool returned = false;
+    const int status = runUntilProgramEnds([&] {
+        Shell::runHandler([&] {
+            if (toolkitFailure)
+                throw Shell::ToolkitFailure(QStringLiteral("create the window Test"));
+            throw std::runtime_error("out of gold");
+            returned = true;
+        });
+    });
+    QCOMPARE(status, 1);
+    QVERIFY(!returned);
+    QCOMPARE(watcher.boxes().size(), size_t(1));
+    const SeenBox &box = watcher.boxes().front();
+    QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
+    QCOMPARE(box.title, QStringLiteral("Coin Grab"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY(m_shown->isHidden());
+    QVERIFY(!m_shown->closeHandlerRan && !m_hidden->closeHandlerRan);
+}
+
+void ShellTest::clickedButtonRunsItsHandlerUnderTheGuard()
+{
+    struct Window : QWidget {
+        void onClicked() { throw Shell::ToolkitFailure(QStringLiteral("grab the coins")); }
+    } window;
+    auto *button = new QPushButton(QStringLiteral("Grab"), &window);
+    Shell::onClicked(button, &window, &Window::onClicked);
+    window.show();
+    ModalWatcher watcher;
+    QCOMPARE(runUntilProgramEnds([&] { QTest::mouseClick(button, Qt::LeftButton); }), 1);
+    QCOMPARE(watcher.texts().size(), 1);
+    QVERIFY(watcher.texts().front().startsWith(QStringLiteral("Could not grab the coins.")));
+}
+
+void ShellTest::brokenPictureIsAFailureNamingIt_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not SVG") << QByteArray("GIF89a garbage");
+    QTest::newRow("cut short") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\"");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void ShellTest::brokenPictureIsAFailureNamingIt()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(content);
+    file.close();
+    try {
+        Shell::loadPicture(file.fileName(), QStringLiteral("the coin picture"));
+        QFAIL("the broken picture was loaded");
+    } catch (const Shell::ToolkitFailure &failure) {
+        QCOMPARE(failure.operation(), QStringLiteral("load the coin picture (%1)").arg(file.fileName()));
+    }
+}
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
