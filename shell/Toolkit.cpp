@@ -1,6 +1,7 @@
 #include "Toolkit.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSvgRenderer>
 
 namespace Shell {
@@ -20,6 +21,8 @@ void showMessage(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // Some styles put an icon on the button; the box shows none at all.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
 

@@ -1,1 +1,295 @@
-int main(){return 0;}
+// The real program in an X server of its own, driven as a person would
+// with xdotool. Screenshots are saved in SCREENSHOT_DIR.
+#include "gate/PasswordHash.h"
+#include "support/XServer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr QRgb EdgeGold = qRgb(191, 127, 0);
+constexpr QRgb FaceGold = qRgb(255, 159, 0);
+
+// Where the game window's controls are, inside the window.
+const std::array<QRect, 3> PictureFrames{QRect(104, 144, 145, 137), QRect(248, 144, 153, 137),
+                                         QRect(400, 144, 187, 131)};
+const std::array<QPoint, 3> GrabButtons{QPoint(176, 296), QPoint(328, 296), QPoint(480, 296)};
+const QPoint SpinButton(328, 330);
+const QPoint CheckButton(328, 216);
+const QPoint PasswordBox(200, 100);
+
+int countColour(const QImage &image, const QRect &area, QRgb colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixel(x, y) == colour;
+    return count;
+}
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void wrongPasswordThenFirstOpensGameWindow();
+    void closingPasswordWindowEndsProgram();
+    void secondPasswordOpensGameWindowToo();
+    void playsTheWholeGame();
+    void staysSharpAtTwiceTheScale();
+    void badSettingsStopBeforeAnyWindow();
+
+private:
+    bool start(const QString &settingsPath, const QStringList &extraEnvironment = {});
+    int waitForEnd();
+    XWindowId enterPassword(const QString &password);
+    void save(const QImage &image, const QString &name, const QRect &area = {});
+    // Which pictures of the game window show coins on the screen image.
+    // Pixels under `covered` (a message box) are not looked at.
+    std::array<bool, 3> picturesShown(const QImage &screen, const QRect &window, const QRect &covered = {});
+
+    std::unique_ptr<XServer> m_x;
+    QTemporaryDir m_dir;
+    QString m_settings;
+    QProcess m_program;
+};
+
+void ProgramTest::initTestCase()
+{
+    m_x = std::make_unique<XServer>();
+    QVERIFY2(m_x->isRunning(), qPrintable(m_x->error()));
+    QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+    m_settings = m_dir.filePath(QStringLiteral("coingrab.ini"));
+    QFile file(m_settings);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Password1 = " + QByteArray::fromStdString(PasswordHash::make("GOLDCOINS").text())
+               + "\nPassword2 = " + QByteArray::fromStdString(PasswordHash::make("TREASURES").text())
+               + "\n");
+}
+
+void ProgramTest::cleanup()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.kill();
+        m_program.waitForFinished();
+    }
+}
+
+bool ProgramTest::start(const QString &settingsPath, const QStringList &extraEnvironment)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_x->displayName());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const QString &variable : extraEnvironment)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    m_program.setProcessEnvironment(environment);
+    m_program.start(QStringLiteral(COINGRAB_BINARY), {QStringLiteral("--config"), settingsPath});
+    return m_program.waitForStarted();
+}
+
+int ProgramTest::waitForEnd()
+{
+    if (!m_program.waitForFinished(10000) || m_program.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_program.exitCode();
+}
+
+void ProgramTest::save(const QImage &image, const QString &name, const QRect &area)
+{
+    const QString path = QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    QVERIFY2((area.isNull() ? image : image.copy(area)).save(path), qPrintable(path));
+}
+
+XWindowId ProgramTest::enterPassword(const QString &password)
+{
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    if (!form2)
+        return 0;
+    // Into the box (a click on "Check" leaves the focus on the button),
+    // then replace whatever it holds.
+    m_x->click(form2, PasswordBox);
+    m_x->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    m_x->xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), password});
+    m_x->click(form2, CheckButton);
+    return form2;
+}
+
+std::array<bool, 3> ProgramTest::picturesShown(const QImage &screen, const QRect &window,
+                                               const QRect &covered)
+{
+    QImage visible = screen;
+    const QRgb background = screen.pixel(window.topLeft() + QPoint(5, 5));
+    const QRgb hidden = qRgb(1, 2, 3);
+    const QRect cover = covered & visible.rect();
+    for (int y = cover.top(); y <= cover.bottom(); ++y)
+        for (int x = cover.left(); x <= cover.right(); ++x)
+            visible.setPixel(x, y, hidden);
+    std::array<bool, 3> shown{};
+    for (int pile = 0; pile < 3; ++pile) {
+        // Inside the frame, clear of the one-pixel overlaps with its neighbours.
+        const QRect inside = PictureFrames[pile].translated(window.topLeft()).adjusted(2, 2, -2, -2);
+        const int pixels = inside.width() * inside.height() - countColour(visible, inside, hidden);
+        const int edge = countColour(visible, inside, EdgeGold);
+        const int face = countColour(visible, inside, FaceGold);
+        shown[pile] = edge > pixels / 50 && face > pixels / 20;
+        if (!shown[pile])
+            [&] { QCOMPARE(countColour(visible, inside, background), pixels); }();
+    }
+    return shown;
+}
+
+void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
+{
+    QVERIFY(start(m_settings));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    QCOMPARE(m_x->geometry(form2).size(), QSize(650, 429));
+    save(m_x->settledScreen(), QStringLiteral("password-window"), m_x->geometry(form2));
+
+    QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
+    const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+    QVERIFY2(box, qPrintable(m_x->shownWindows().join(u',')));
+    save(m_x->settledScreen(), QStringLiteral("wrong-password"));
+    QVERIFY(m_x->findWindow(QStringLiteral("Password")));
+    QVERIFY(m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box),
+                          QStringLiteral("key"), QStringLiteral("Return")}));
+    QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Coin Grab")));
+    QVERIFY(m_x->findWindow(QStringLiteral("Password")));
+
+    enterPassword(QStringLiteral("GOLDCOINS"));
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY2(form1, qPrintable(m_x->shownWindows().join(u',')));
+    QCOMPARE(m_x->geometry(form1).size(), QSize(657, 379));
+    QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Password")));
+    save(m_x->settledScreen(), QStringLiteral("game-window"), m_x->geometry(form1));
+
+    m_x->requestClose(form1);
+    QCOMPARE(waitForEnd(), 0);
+    QVERIFY(m_x->shownWindows().isEmpty());
+}
+
+void ProgramTest::closingPasswordWindowEndsProgram()
+{
+    QVERIFY(start(m_settings));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    m_x->requestClose(form2);
+    QCOMPARE(waitForEnd(), 0);
+    QVERIFY(m_x->shownWindows().isEmpty());
+}
+
+void ProgramTest::secondPasswordOpensGameWindowToo()
+{
+    QVERIFY(start(m_settings));
+    QVERIFY(enterPassword(QStringLiteral("TREASURES")));
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY(form1);
+    QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Password")));
+    m_x->requestClose(form1);
+    QCOMPARE(waitForEnd(), 0);
+}
+
+void ProgramTest::playsTheWholeGame()
+{
+    QVERIFY(start(m_settings));
+    QVERIFY(enterPassword(QStringLiteral("GOLDCOINS")));
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY(form1);
+    const QRect window = m_x->geometry(form1);
+    QCOMPARE(picturesShown(m_x->settledScreen(), window), (std::array<bool, 3>{true, true, true}));
+
+    // "Spin" changes no pixel: compare two spins with the pointer and the
+    // focus already on the button.
+    QVERIFY(m_x->click(form1, SpinButton));
+    const QImage afterFirstSpin = m_x->settledScreen().copy(window);
+    QVERIFY(m_x->click(form1, SpinButton));
+    QVERIFY(m_x->settledScreen().copy(window) == afterFirstSpin);
+
+    std::array<bool, 3> shown{true, true, true};
+    XWindowId winBox = 0;
+    for (int spins = 0; spins < 200 && !winBox; ++spins) {
+        if (spins > 0)
+            QVERIFY(m_x->click(form1, SpinButton));
+        for (int pile = 0; pile < 3 && !winBox; ++pile) {
+            if (!shown[pile])
+                continue;
+            QVERIFY(m_x->click(form1, GrabButtons[pile]));
+            winBox = m_x->waitForWindow(QStringLiteral("Coin Grab"), 150);
+        }
+        if (winBox)
+            break;
+        const std::array<bool, 3> now = picturesShown(m_x->settledScreen(), window);
+        int taken = 0;
+        for (int pile = 0; pile < 3; ++pile) {
+            QVERIFY2(shown[pile] || !now[pile], "a taken pile came back");
+            taken += shown[pile] && !now[pile];
+        }
+        QVERIFY2(taken <= 1, "one spin took more than one pile");
+        shown = now;
+        if (taken)
+            save(m_x->settledScreen(), QStringLiteral("game-window-%1-left").arg(shown[0] + shown[1] + shown[2]),
+                 window);
+        QVERIFY2(shown != (std::array<bool, 3>{false, false, false}), "all piles went without the win");
+    }
+    QVERIFY2(winBox, "no win after 200 spins");
+    const QImage won = m_x->settledScreen();
+    save(won, QStringLiteral("win"));
+    QCOMPARE(picturesShown(won, window, m_x->geometry(winBox)), (std::array<bool, 3>{false, false, false}));
+
+    QVERIFY(m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(winBox),
+                          QStringLiteral("key"), QStringLiteral("Return")}));
+    QCOMPARE(waitForEnd(), 0);
+    QVERIFY2(m_x->shownWindows().isEmpty(), qPrintable(m_x->shownWindows().join(u',')));
+}
+
+void ProgramTest::staysSharpAtTwiceTheScale()
+{
+    QVERIFY(start(m_settings, {QStringLiteral("QT_SCALE_FACTOR=2")}));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    QCOMPARE(m_x->geometry(form2).size(), QSize(1300, 858));
+    save(m_x->settledScreen(), QStringLiteral("password-window-2x"), m_x->geometry(form2));
+    m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(form2)});
+    m_x->xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("GOLDCOINS")});
+    m_x->click(form2, CheckButton * 2);
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY(form1);
+    QCOMPARE(m_x->geometry(form1).size(), QSize(1314, 758));
+    save(m_x->settledScreen(), QStringLiteral("game-window-2x"), m_x->geometry(form1));
+    m_x->requestClose(form1);
+    QCOMPARE(waitForEnd(), 0);
+}
+
+void ProgramTest::badSettingsStopBeforeAnyWindow()
+{
+    const QString bad = m_dir.filePath(QStringLiteral("plain.ini"));
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Password1 = GOLDCOINS\nPassword2 = TREASURES\n");
+    file.close();
+
+    QVERIFY(start(bad));
+    const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+    QVERIFY(box);
+    QCOMPARE(m_x->shownWindows(), QStringList{QStringLiteral("Coin Grab")});
+    save(m_x->settledScreen(), QStringLiteral("bad-settings"), m_x->geometry(box));
+    QVERIFY(m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box),
+                          QStringLiteral("key"), QStringLiteral("Return")}));
+    QCOMPARE(waitForEnd(), 78);
+    const QByteArray err = m_program.readAllStandardError();
+    QVERIFY2(err.contains("Password1 is not an argon2id password hash"), err.constData());
+    QVERIFY2(err.contains(bad.toUtf8()), err.constData());
+    QVERIFY(!err.contains("GOLDCOINS") && !err.contains("TREASURES"));
+}
+
+QTEST_GUILESS_MAIN(ProgramTest)
+#include "tst_program.moc"
