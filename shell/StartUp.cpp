@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "Accessibility.h"
 #include "CommandLine.h"
 #include "HashPasswordCommand.h"
 #include "Lifecycle.h"
@@ -14,11 +15,13 @@
 
 namespace {
 
+// The display name stays unset: on X11 Qt would append it to every
+// window title, and the windows' captions are exactly "Password" and "Form1".
 void describeApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("coingrab"));
     QCoreApplication::setApplicationVersion(QStringLiteral(COINGRAB_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("coingrab"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(COINGRAB_APP_ID));
 }
 
 int play(const QString &settingsPath, char *programName)
@@ -35,16 +38,20 @@ int play(const QString &settingsPath, char *programName)
     int qtArgc = 1;
     char *qtArgv[] = {programName, nullptr};
     QApplication application(qtArgc, qtArgv);
-    describeApplication();
-    if (!settings) {
-        std::fprintf(stderr, "coingrab: %s\n", qPrintable(settingsError));
-        Shell::showMessage(nullptr, settingsError);
-        return Shell::ExitSettings;
-    }
-    Windows windows(*settings);
-    if (const std::optional<int> ended = Shell::runHandler([&] { windows.showPasswordWindow(); }))
-        return *ended;
-    return application.exec();
+    Shell::installAccessibility();
+    std::optional<Windows> windows;
+    const std::optional<int> ended = Shell::runHandler([&] {
+        QApplication::setWindowIcon(Shell::loadIcon(QStringLiteral(":/assets/coingrab.svg"),
+                                                    QStringLiteral("the program icon")));
+        if (!settings) {
+            std::fprintf(stderr, "coingrab: %s\n", qPrintable(settingsError));
+            Shell::showMessage(nullptr, settingsError);
+            Shell::EndProgram(Shell::ExitSettings);
+        }
+        windows.emplace(*settings);
+        windows->showPasswordWindow();
+    });
+    return ended ? *ended : application.exec();
 }
 
 } // namespace
@@ -61,8 +68,8 @@ int startProgram(int argc, char *argv[])
         std::fputs(qPrintable(helpText()), stdout);
         return Shell::ExitSuccess;
     case CommandLine::Action::Version:
-        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
-                    qPrintable(QCoreApplication::applicationVersion()));
+        std::printf("%s (%s) %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(Shell::programTitle()), qPrintable(QCoreApplication::applicationVersion()));
         return Shell::ExitSuccess;
     case CommandLine::Action::HashPassword:
         return runHashPassword();

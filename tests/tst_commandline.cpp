@@ -50,7 +50,7 @@ void CommandLineTest::helpAndVersion_data()
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QByteArray("Usage: coingrab");
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray("--hash-password");
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
-                               << QByteArray("coingrab " COINGRAB_VERSION "\n");
+                               << QByteArray("coingrab (Coin Grab) " COINGRAB_VERSION "\n");
 }
 
 void CommandLineTest::helpAndVersion()

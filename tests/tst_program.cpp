@@ -82,6 +82,8 @@ void ProgramTest::cleanup()
         m_program.kill();
         m_program.waitForFinished();
     }
+    if (QTest::currentTestFailed())
+        qWarning("coingrab wrote on stderr:\n%s", m_program.readAllStandardError().constData());
 }
 
 bool ProgramTest::start(const QString &settingsPath, const QStringList &extraEnvironment)
@@ -158,7 +160,7 @@ void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
     QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
     const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
     QVERIFY2(box, qPrintable(m_x->shownWindows().join(u',')));
-    save(m_x->settledScreen(), QStringLiteral("wrong-password"));
+    save(m_x->settledScreen(), QStringLiteral("wrong-password"), m_x->geometry(form2));
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));
     QVERIFY(m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box),
                           QStringLiteral("key"), QStringLiteral("Return")}));
@@ -242,7 +244,7 @@ void ProgramTest::playsTheWholeGame()
     }
     QVERIFY2(winBox, "no win after 200 spins");
     const QImage won = m_x->settledScreen();
-    save(won, QStringLiteral("win"));
+    save(won, QStringLiteral("win"), window);
     QCOMPARE(picturesShown(won, window, m_x->geometry(winBox)), (std::array<bool, 3>{false, false, false}));
 
     QVERIFY(m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(winBox),

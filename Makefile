@@ -1,0 +1,45 @@
+# make play   builds Coin Grab and opens it with the demo settings
+# make test   builds it and runs every test, with no display needed
+# make install [PREFIX=/usr/local] [DESTDIR=...]
+# make deb    builds a Debian package in build/deb/
+#
+# Each target first installs the Debian packages it needs that are missing.
+
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+PREFIX ?= /usr/local
+# Warnings are errors in CI.
+WERROR ?= $(if $(CI),ON,OFF)
+JOBS ?= $(shell nproc)
+NEEDS = build
+
+.PHONY: play test build deps install deb clean
+
+play: build
+	./$(BUILD_DIR)/coingrab --config examples/coingrab.ini
+
+test: NEEDS = build test
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
+
+deps:
+	tools/install-deps $(NEEDS)
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	      -DCOINGRAB_WERROR=$(WERROR) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Debian puts games in /usr/games.
+deb: NEEDS = build package
+deb: deps
+	cmake -S . -B $(BUILD_DIR)/deb -DCMAKE_BUILD_TYPE=Release -DCOINGRAB_TESTS=OFF \
+	      -DCOINGRAB_WERROR=$(WERROR) -DCMAKE_INSTALL_BINDIR=games
+	cmake --build $(BUILD_DIR)/deb --parallel $(JOBS)
+	cd $(BUILD_DIR)/deb && cpack -G DEB
+
+clean:
+	rm -rf $(BUILD_DIR)
