@@ -1,8 +1,15 @@
 // The command line of the real program, run with no display at all.
 #include "gate/PasswordHash.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +34,25 @@ Run runProgram(const QStringList &arguments, const QByteArray &input = {})
     return {program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError()};
 }
 
+// What the program at the other end of `terminal` writes until it has
+// written `until`, or closed the terminal.
+QByteArray readTerminal(int terminal, const QByteArray &until = {})
+{
+    QByteArray seen;
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && (until.isEmpty() || !seen.contains(until))) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        seen.append(buffer, count);
+    }
+    return seen;
+}
+
 } // namespace
 
 class CommandLineTest : public QObject {
@@ -41,6 +67,7 @@ private Q_SLOTS:
     void hashPasswordAcceptsNineCapitals();
     void hashPasswordRefuses_data();
     void hashPasswordRefuses();
+    void hashPasswordDoesNotEchoAtATerminal();
 };
 
 void CommandLineTest::helpAndVersion_data()
@@ -144,6 +171,29 @@ void CommandLineTest::hashPasswordRefuses()
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.contains("exactly nine capital letters A to Z"), run.err.constData());
+}
+
+void CommandLineTest::hashPasswordDoesNotEchoAtATerminal()
+{
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        execl(COINGRAB_BINARY, "coingrab", "--hash-password", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    QVERIFY(readTerminal(terminal, "Password: ").endsWith("Password: "));
+    termios modes{};
+    QCOMPARE(tcgetattr(terminal, &modes), 0);
+    QVERIFY(!(modes.c_lflag & ECHO));
+    QCOMPARE(write(terminal, "GOLDCOINS\n", 10), ssize_t(10));
+    const QByteArray shown = readTerminal(terminal);
+    close(terminal);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY2(shown.contains("$argon2id$"), shown.constData());
+    QVERIFY2(!shown.contains("GOLDCOINS"), shown.constData());
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

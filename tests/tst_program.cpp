@@ -155,6 +155,7 @@ void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
     const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
     QVERIFY(form2);
     QCOMPARE(m_x->geometry(form2).size(), QSize(650, 429));
+    QVERIFY(m_x->hasIcon(form2));
     save(m_x->settledScreen(), QStringLiteral("password-window"), m_x->geometry(form2));
 
     QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
@@ -171,6 +172,7 @@ void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
     const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
     QVERIFY2(form1, qPrintable(m_x->shownWindows().join(u',')));
     QCOMPARE(m_x->geometry(form1).size(), QSize(657, 379));
+    QVERIFY(m_x->hasIcon(form1));
     QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Password")));
     save(m_x->settledScreen(), QStringLiteral("game-window"), m_x->geometry(form1));
 

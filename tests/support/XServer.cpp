@@ -103,6 +103,24 @@ XWindowId XServer::waitForWindow(const QString &title, int timeoutMs) const
     return 0;
 }
 
+bool XServer::hasIcon(XWindowId window) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    const Atom icon = XInternAtom(m_display, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(m_display, window, icon, 0, 16, False, AnyPropertyType, &type, &format,
+                           &items, &remaining, &data)
+        != Success)
+        return false;
+    if (data)
+        XFree(data);
+    // Width, height and at least one pixel.
+    return format == 32 && items >= 3;
+}
+
 QRect XServer::geometry(XWindowId window) const
 {
     XWindowAttributes attributes{};

@@ -31,6 +31,8 @@ public:
     XWindowId waitForWindow(const QString &title, int timeoutMs = 10000) const;
     // Titles of all shown top-level windows.
     QStringList shownWindows() const;
+    // Whether the window carries an icon for the desktop to show.
+    bool hasIcon(XWindowId window) const;
     // The window's place on the screen.
     QRect geometry(XWindowId window) const;
 
