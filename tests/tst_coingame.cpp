@@ -1,6 +1,8 @@
 #include "game/CoinGame.h"
 
 #include <QLocale>
+#include "support/PileRows.h"
+
 #include <QTest>
 
 #include <sys/wait.h>
@@ -12,9 +14,6 @@
 #include <random>
 
 namespace {
-
-// The order in which a test takes the three piles.
-using PileOrder = std::array<int, 3>;
 
 // A source that gives the same 32-bit word every time.
 CoinGame::RandomSource always(std::uint32_t word)
@@ -60,9 +59,7 @@ void CoinGameTest::newGameHasNothingTaken()
 
 void CoinGameTest::startingNumberTakesNothing_data()
 {
-    QTest::addColumn<int>("pile");
-    for (int pile = 0; pile < 3; ++pile)
-        QTest::addRow("pile %d", pile) << pile;
+    addPileRows("pile");
 }
 
 void CoinGameTest::startingNumberTakesNothing()
@@ -75,9 +72,7 @@ void CoinGameTest::startingNumberTakesNothing()
 
 void CoinGameTest::matchingNumberTakesOnlyItsPile_data()
 {
-    QTest::addColumn<int>("pile");
-    for (int pile = 0; pile < 3; ++pile)
-        QTest::addRow("pile %d", pile) << pile;
+    addPileRows("pile");
 }
 
 void CoinGameTest::matchingNumberTakesOnlyItsPile()
@@ -142,11 +137,7 @@ void CoinGameTest::textsReadInTheUsersLocale()
 
 void CoinGameTest::allTakenOnTheLastPileInEveryOrder_data()
 {
-    QTest::addColumn<PileOrder>("order");
-    PileOrder order{0, 1, 2};
-    do {
-        QTest::addRow("%d %d %d", order[0], order[1], order[2]) << order;
-    } while (std::next_permutation(order.begin(), order.end()));
+    addPileOrderRows();
 }
 
 void CoinGameTest::allTakenOnTheLastPileInEveryOrder()

@@ -5,6 +5,7 @@
 #include "shell/Toolkit.h"
 #include "support/EventLoop.h"
 #include "support/ModalWatcher.h"
+#include "support/PileRows.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -16,9 +17,6 @@
 #include <memory>
 
 namespace {
-
-// The order in which a test takes the three piles.
-using PileOrder = std::array<int, 3>;
 
 // 32-bit words whose draw is 0, 1 and 2.
 constexpr std::array<quint32, 3> DrawFor{0x20000000u, 0x80000000u, 0xE0000000u};
@@ -177,9 +175,7 @@ void Form1Test::hiddenNumberBoxIsNeverShownOrFocused()
 
 void Form1Test::grabBeforeSpinDoesNothing_data()
 {
-    QTest::addColumn<int>("pile");
-    for (int pile = 0; pile < 3; ++pile)
-        QTest::addRow("pile %d", pile) << pile;
+    addPileRows("pile");
 }
 
 void Form1Test::grabBeforeSpinDoesNothing()
@@ -194,9 +190,7 @@ void Form1Test::grabBeforeSpinDoesNothing()
 
 void Form1Test::spinTakesOnlyTheMatchingPile_data()
 {
-    QTest::addColumn<int>("number");
-    for (int number = 0; number < 3; ++number)
-        QTest::addRow("drew %d", number) << number;
+    addPileRows("number");
 }
 
 void Form1Test::spinTakesOnlyTheMatchingPile()
@@ -237,11 +231,7 @@ void Form1Test::sameGrabTwiceHidesOnceWithoutMessage()
 
 void Form1Test::winComesWithTheThirdPileInAnyOrder_data()
 {
-    QTest::addColumn<PileOrder>("order");
-    PileOrder order{0, 1, 2};
-    do {
-        QTest::addRow("%d %d %d", order[0], order[1], order[2]) << order;
-    } while (std::next_permutation(order.begin(), order.end()));
+    addPileOrderRows();
 }
 
 void Form1Test::winComesWithTheThirdPileInAnyOrder()

@@ -119,8 +119,8 @@ XWindowId ProgramTest::enterPassword(const QString &password)
     // Into the box (a click on "Check" leaves the focus on the button),
     // then replace whatever it holds.
     m_x->click(form2, PasswordBox);
-    m_x->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-    m_x->xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), password});
+    m_x->pressKey(form2, QStringLiteral("ctrl+a"));
+    m_x->type(form2, password);
     m_x->click(form2, CheckButton);
     return form2;
 }
@@ -163,8 +163,7 @@ void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
     QVERIFY2(box, qPrintable(m_x->shownWindows().join(u',')));
     save(m_x->settledScreen(), QStringLiteral("wrong-password"), m_x->geometry(form2));
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));
-    QVERIFY(m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box),
-                          QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
     QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Coin Grab")));
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));
 
@@ -249,8 +248,7 @@ void ProgramTest::playsTheWholeGame()
     save(won, QStringLiteral("win"), window);
     QCOMPARE(picturesShown(won, window, m_x->geometry(winBox)), (std::array<bool, 3>{false, false, false}));
 
-    QVERIFY(m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(winBox),
-                          QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(m_x->pressKey(winBox, QStringLiteral("Return")));
     QCOMPARE(waitForEnd(), 0);
     QVERIFY2(m_x->shownWindows().isEmpty(), qPrintable(m_x->shownWindows().join(u',')));
 }
@@ -262,8 +260,7 @@ void ProgramTest::staysSharpAtTwiceTheScale()
     QVERIFY(form2);
     QCOMPARE(m_x->geometry(form2).size(), QSize(1300, 858));
     save(m_x->settledScreen(), QStringLiteral("password-window-2x"), m_x->geometry(form2));
-    m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(form2)});
-    m_x->xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("GOLDCOINS")});
+    m_x->type(form2, QStringLiteral("GOLDCOINS"));
     m_x->click(form2, CheckButton * 2);
     const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
     QVERIFY(form1);
@@ -286,8 +283,7 @@ void ProgramTest::badSettingsStopBeforeAnyWindow()
     QVERIFY(box);
     QCOMPARE(m_x->shownWindows(), QStringList{QStringLiteral("Coin Grab")});
     save(m_x->settledScreen(), QStringLiteral("bad-settings"), m_x->geometry(box));
-    QVERIFY(m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box),
-                          QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
     QCOMPARE(waitForEnd(), 78);
     const QByteArray err = m_program.readAllStandardError();
     QVERIFY2(err.contains("Password1 is not an argon2id password hash"), err.constData());

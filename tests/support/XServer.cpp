@@ -186,10 +186,26 @@ bool XServer::xdotool(const QStringList &arguments) const
         && process.exitCode() == 0;
 }
 
+bool XServer::focus(XWindowId window) const
+{
+    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+}
+
+bool XServer::pressKey(XWindowId window, const QString &key) const
+{
+    return focus(window) && xdotool({QStringLiteral("key"), key});
+}
+
+bool XServer::type(XWindowId window, const QString &text) const
+{
+    return focus(window)
+        && xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+}
+
 bool XServer::click(XWindowId window, const QPoint &point) const
 {
     const QPoint onScreen = geometry(window).topLeft() + point;
-    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)})
+    return focus(window)
         // No --sync here: it waits for ever when the pointer is there already.
         && xdotool({QStringLiteral("mousemove"), QString::number(onScreen.x()),
                     QString::number(onScreen.y()), QStringLiteral("click"), QStringLiteral("1")});

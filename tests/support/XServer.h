@@ -45,10 +45,14 @@ public:
 
     // Runs xdotool with these arguments on this display.
     bool xdotool(const QStringList &arguments) const;
-    // Focuses the window and clicks at `point` inside it.
+    // Each focuses the window first: clicks at `point` inside it, presses
+    // a key such as "Return" or "ctrl+a", types text.
     bool click(XWindowId window, const QPoint &point) const;
+    bool pressKey(XWindowId window, const QString &key) const;
+    bool type(XWindowId window, const QString &text) const;
 
 private:
+    bool focus(XWindowId window) const;
     std::vector<std::pair<XWindowId, QString>> shownTopLevels() const;
 
     QProcess m_xvfb;
