@@ -177,7 +177,8 @@ void CommandLineTest::hashPasswordDoesNotEchoAtATerminal()
 {
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    QVERIFY(child >= 0);
+    if (child < 0)
+        QSKIP("this machine gives no pseudo-terminal");
     if (child == 0) {
         execl(COINGRAB_BINARY, "coingrab", "--hash-password", static_cast<char *>(nullptr));
         _exit(127);
