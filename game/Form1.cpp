@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <algorithm>
 
 namespace {
 
@@ -108,14 +107,8 @@ void Form1::grabPile(int pile)
 {
     if (m_game->Grab(pile, Text1->text()))
         m_images[pile]->hide();
-    if (allPicturesHidden()) {
+    if (m_game->AllTaken()) {
         Shell::showMessage(this, tr("congrats! you won!"));
         Shell::EndProgram();
     }
-}
-
-bool Form1::allPicturesHidden() const
-{
-    return std::all_of(m_images.begin(), m_images.end(),
-                       [](const PictureFrame *image) { return image->isHidden(); });
 }

@@ -38,7 +38,6 @@ private:
     void onCommand3Clicked();
     void onCommand4Clicked();
     void grabPile(int pile);
-    bool allPicturesHidden() const;
 
     const std::shared_ptr<QSvgRenderer> m_picture;
     const GameMaker m_makeGame;

@@ -20,8 +20,6 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(tr("Password"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(650, 429);
 
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -41,7 +39,6 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(288, 200, 81, 33);
     Command1->setAutoDefault(false);
-    Command1->setDefault(false);
     setTabOrder(Text1, Command1);
 
     Shell::onClicked(Command1, this, &Form2::onCheckClicked);

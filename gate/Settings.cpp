@@ -22,11 +22,14 @@ const QString HowToHash = QStringLiteral(
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto cannotRead = [&] {
         refuse(QStringLiteral("Cannot read the settings file “%1”: %2.").arg(path, file.errorString()));
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        cannotRead();
     const QByteArray content = file.read(LargestFile + 1);
     if (file.error() != QFileDevice::NoError)
-        refuse(QStringLiteral("Cannot read the settings file “%1”: %2.").arg(path, file.errorString()));
+        cannotRead();
     if (content.size() > LargestFile)
         refuse(QStringLiteral("The settings file “%1” is larger than %2 KiB; it cannot be a settings file.")
                    .arg(path).arg(LargestFile / 1024));

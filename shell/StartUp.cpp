@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -32,7 +33,12 @@ int play(const QString &settingsPath, char *programName)
         settings = loadSettings(settingsPath.isEmpty() ? defaultSettingsPath() : settingsPath);
     } catch (const SettingsError &error) {
         settingsError = error.message();
+    } catch (const std::exception &error) {
+        settingsError = QStringLiteral("Cannot use the settings: %1.").arg(QString::fromLocal8Bit(error.what()));
     }
+    // Said before the window system is needed, so it is said even without one.
+    if (!settings)
+        std::fprintf(stderr, "coingrab: %s\n", qPrintable(settingsError));
 
     // Qt sees no argument of ours: a settings file name is not a Qt option.
     int qtArgc = 1;
@@ -44,7 +50,6 @@ int play(const QString &settingsPath, char *programName)
         QApplication::setWindowIcon(Shell::loadIcon(QStringLiteral(":/assets/coingrab.svg"),
                                                     QStringLiteral("the program icon")));
         if (!settings) {
-            std::fprintf(stderr, "coingrab: %s\n", qPrintable(settingsError));
             Shell::showMessage(nullptr, settingsError);
             Shell::EndProgram(Shell::ExitSettings);
         }

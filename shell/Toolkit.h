@@ -21,7 +21,7 @@ QString programTitle();
 // A toolkit operation that failed.
 class ToolkitFailure : public std::runtime_error {
 public:
-    // operation: what the program was doing, as "load the coin picture “…”".
+    // operation: what the program was doing, as "load the coin picture (path)".
     explicit ToolkitFailure(const QString &operation);
     QString operation() const { return m_operation; }
 

@@ -159,6 +159,7 @@ void CoinGameTest::pileOutsideTheGameTakesNothing()
     for (int pile : {-1, 3, 1000}) {
         const pid_t child = fork();
         if (child == 0) {
+            std::signal(SIGABRT, SIG_DFL); // not QtTest's crash report
             CoinGame game(always(0));
             const bool took = game.Grab(pile, QString::number(pile));
             _exit(took || game.AllTaken() || game.PileTaken() != std::array<bool, 3>{} ? 1 : 0);

@@ -2,7 +2,9 @@
 #include "gate/PasswordHash.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <poll.h>
@@ -14,7 +16,7 @@
 namespace {
 
 struct Run {
-    int status = -1;
+    int status = -1; // -1: did not end by itself
     QByteArray out;
     QByteArray err;
 };
@@ -29,9 +31,9 @@ Run runProgram(const QStringList &arguments, const QByteArray &input = {})
     program.start(QStringLiteral(COINGRAB_BINARY), arguments);
     program.write(input);
     program.closeWriteChannel();
-    if (!program.waitForFinished(20000) || program.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {program.exitCode(), program.readAllStandardOutput(), program.readAllStandardError()};
+    const bool ended = program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit;
+    return {ended ? program.exitCode() : -1, program.readAllStandardOutput(),
+            program.readAllStandardError()};
 }
 
 // What the program at the other end of `terminal` writes until it has
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void hashPasswordRefuses_data();
     void hashPasswordRefuses();
     void hashPasswordDoesNotEchoAtATerminal();
+    void badSettingsAreToldEvenWithoutADisplay();
 };
 
 void CommandLineTest::helpAndVersion_data()
@@ -195,6 +198,22 @@ void CommandLineTest::hashPasswordDoesNotEchoAtATerminal()
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     QVERIFY2(shown.contains("$argon2id$"), shown.constData());
     QVERIFY2(!shown.contains("GOLDCOINS"), shown.constData());
+}
+
+void CommandLineTest::badSettingsAreToldEvenWithoutADisplay()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("coingrab.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Password1 = GOLDCOINS\n");
+    file.close();
+    // With no window system the program cannot go on, but it says why first.
+    const Run run = runProgram({QStringLiteral("--config"), path});
+    QVERIFY(run.status != 0);
+    QVERIFY2(run.err.startsWith("coingrab: In the settings file"), run.err.constData());
+    QVERIFY2(run.err.contains("Password1 is not an argon2id password hash"), run.err.constData());
+    QVERIFY(!run.err.contains("GOLDCOINS"));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -12,6 +12,7 @@ private Q_SLOTS:
     void check_data();
     void check();
     void firstPasswordWinsWhenBothHoldIt();
+    void loneSurrogateIsNotTheReplacementCharacter();
 };
 
 void PasswordCheckTest::check_data()
@@ -50,6 +51,15 @@ void PasswordCheckTest::firstPasswordWinsWhenBothHoldIt()
 {
     const Settings same{PasswordHash::make("SAMESECRT"), PasswordHash::make("SAMESECRT")};
     QCOMPARE(PasswordCheck(same, QStringLiteral("SAMESECRT")), CheckResult::FirstPassword);
+}
+
+void PasswordCheckTest::loneSurrogateIsNotTheReplacementCharacter()
+{
+    // Encoded to UTF-8, a lone surrogate would turn into U+FFFD and match
+    // a password that ends in U+FFFD, though the code units differ.
+    const Settings settings{PasswordHash::make("GOLDCOINS\xEF\xBF\xBD"), PasswordHash::make("TREASURES")};
+    QCOMPARE(PasswordCheck(settings, TestPassword1 + QChar(0xFFFD)), CheckResult::FirstPassword);
+    QCOMPARE(PasswordCheck(settings, TestPassword1 + QChar(0xD800)), CheckResult::NoMatch);
 }
 
 QTEST_GUILESS_MAIN(PasswordCheckTest)

@@ -3,11 +3,15 @@
 #include "gate/PasswordHash.h"
 #include "support/XServer.h"
 
+#include <QColor>
 #include <QDir>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -230,7 +234,11 @@ void ProgramTest::playsTheWholeGame()
         }
         if (winBox)
             break;
-        const std::array<bool, 3> now = picturesShown(m_x->settledScreen(), window);
+        const QImage screen = m_x->settledScreen();
+        // The box may come later than the wait above allowed for.
+        if ((winBox = m_x->findWindow(QStringLiteral("Coin Grab"))))
+            break;
+        const std::array<bool, 3> now = picturesShown(screen, window);
         int taken = 0;
         for (int pile = 0; pile < 3; ++pile) {
             QVERIFY2(shown[pile] || !now[pile], "a taken pile came back");
@@ -238,10 +246,12 @@ void ProgramTest::playsTheWholeGame()
         }
         QVERIFY2(taken <= 1, "one spin took more than one pile");
         shown = now;
-        if (taken)
-            save(m_x->settledScreen(), QStringLiteral("game-window-%1-left").arg(shown[0] + shown[1] + shown[2]),
-                 window);
-        QVERIFY2(shown != (std::array<bool, 3>{false, false, false}), "all piles went without the win");
+        if (shown == std::array<bool, 3>{false, false, false}) {
+            winBox = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+            QVERIFY2(winBox, "all piles went without the win");
+        } else if (taken) {
+            save(screen, QStringLiteral("game-window-%1-left").arg(shown[0] + shown[1] + shown[2]), window);
+        }
     }
     QVERIFY2(winBox, "no win after 200 spins");
     const QImage won = m_x->settledScreen();
@@ -251,6 +261,34 @@ void ProgramTest::playsTheWholeGame()
     QVERIFY(m_x->pressKey(winBox, QStringLiteral("Return")));
     QCOMPARE(waitForEnd(), 0);
     QVERIFY2(m_x->shownWindows().isEmpty(), qPrintable(m_x->shownWindows().join(u',')));
+}
+
+// Pixels of `image` that differ clearly from `expected`, as a fraction.
+double differingShare(const QImage &image, const QImage &expected)
+{
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QColor a = image.pixelColor(x, y);
+            const QColor b = expected.pixelColor(x, y);
+            differing += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                   std::abs(a.blue() - b.blue())})
+                > 32;
+        }
+    return double(differing) / (expected.width() * expected.height());
+}
+
+// The coin picture drawn straight from the vector at `size` device pixels.
+QImage coinsAt(const QSize &size, QRgb background)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    QSvgRenderer picture(QStringLiteral(COINGRAB_SOURCE_DIR "/assets/coins.svg"));
+    picture.setAspectRatioMode(Qt::IgnoreAspectRatio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    picture.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
 }
 
 void ProgramTest::staysSharpAtTwiceTheScale()
@@ -264,8 +302,26 @@ void ProgramTest::staysSharpAtTwiceTheScale()
     m_x->click(form2, CheckButton * 2);
     const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
     QVERIFY(form1);
-    QCOMPARE(m_x->geometry(form1).size(), QSize(1314, 758));
-    save(m_x->settledScreen(), QStringLiteral("game-window-2x"), m_x->geometry(form1));
+    const QRect window = m_x->geometry(form1);
+    QCOMPARE(window.size(), QSize(1314, 758));
+    const QImage screen = m_x->settledScreen();
+    save(screen, QStringLiteral("game-window-2x"), window);
+
+    // Each frame is drawn from the vector at twice the pixels, not a
+    // one-scale picture blown up: a blown-up one differs at every edge.
+    const QRgb background = screen.pixel(window.topLeft() + QPoint(10, 10));
+    for (const QRect &frame : PictureFrames) {
+        const QRect onScreen(window.topLeft() + frame.topLeft() * 2, frame.size() * 2);
+        // Clear of the neighbours' one-pixel overlaps and the buttons below.
+        const QRect inside(QPoint(4, 4), onScreen.size() - QSize(8, 16));
+        const QImage drawn = screen.copy(onScreen).copy(inside);
+        const QImage sharp = coinsAt(onScreen.size(), background).copy(inside);
+        const QImage blownUp = coinsAt(frame.size(), background)
+                                   .scaled(onScreen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .copy(inside);
+        QVERIFY2(differingShare(blownUp, sharp) > 0.03, "the check cannot tell blurred from sharp");
+        QVERIFY2(differingShare(drawn, sharp) < 0.01, qPrintable(QString::number(differingShare(drawn, sharp))));
+    }
     m_x->requestClose(form1);
     QCOMPARE(waitForEnd(), 0);
 }

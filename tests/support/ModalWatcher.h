@@ -1,6 +1,6 @@
 // Closes each modal box that the code under test opens, after noting what
-// it showed, so a test never blocks on a box. A box that stays open past
-// the watchdog is closed too, and noted as stuck.
+// it showed, so a test never blocks on a box. A modal window that is not a
+// message box is closed too, and noted as "<not a message box>".
 #pragma once
 
 #include <QMessageBox>
