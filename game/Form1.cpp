@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-
 namespace {
 
 QPushButton *makeButton(const QString &name, const QString &caption, const QString &accessibleName,

@@ -55,7 +55,8 @@ private Q_SLOTS:
 private:
     bool start(const QString &settingsPath, const QStringList &extraEnvironment = {});
     int waitForEnd();
-    XWindowId enterPassword(const QString &password);
+    // scale: the window's scale factor, which moves its controls.
+    XWindowId enterPassword(const QString &password, int scale = 1);
     void save(const QImage &image, const QString &name, const QRect &area = {});
     // Which pictures of the game window show coins on the screen image.
     // Pixels under `covered` (a message box) are not looked at.
@@ -115,17 +116,17 @@ void ProgramTest::save(const QImage &image, const QString &name, const QRect &ar
     QVERIFY2((area.isNull() ? image : image.copy(area)).save(path), qPrintable(path));
 }
 
-XWindowId ProgramTest::enterPassword(const QString &password)
+XWindowId ProgramTest::enterPassword(const QString &password, int scale)
 {
     const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
     if (!form2)
         return 0;
     // Into the box (a click on "Check" leaves the focus on the button),
     // then replace whatever it holds.
-    m_x->click(form2, PasswordBox);
+    m_x->click(form2, PasswordBox * scale);
     m_x->pressKey(form2, QStringLiteral("ctrl+a"));
     m_x->type(form2, password);
-    m_x->click(form2, CheckButton);
+    m_x->click(form2, CheckButton * scale);
     return form2;
 }
 
@@ -298,8 +299,7 @@ void ProgramTest::staysSharpAtTwiceTheScale()
     QVERIFY(form2);
     QCOMPARE(m_x->geometry(form2).size(), QSize(1300, 858));
     save(m_x->settledScreen(), QStringLiteral("password-window-2x"), m_x->geometry(form2));
-    m_x->type(form2, QStringLiteral("GOLDCOINS"));
-    m_x->click(form2, CheckButton * 2);
+    QVERIFY(enterPassword(QStringLiteral("GOLDCOINS"), 2));
     const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
     QVERIFY(form1);
     const QRect window = m_x->geometry(form1);
