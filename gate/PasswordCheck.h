@@ -13,5 +13,5 @@ struct Settings {
 enum class CheckResult { FirstPassword, SecondPassword, NoMatch };
 
 // Exact equality, code unit by code unit: nothing is trimmed and case
-// counts. Password1 is tried first, so a word both hold is FirstPassword.
+// counts. Password1 comes first, so a word both hold is FirstPassword.
 CheckResult PasswordCheck(const Settings &settings, const QString &text);
