@@ -12,7 +12,15 @@ PictureFrame::PictureFrame(std::shared_ptr<QSvgRenderer> picture, QWidget *paren
 
 void PictureFrame::paintEvent(QPaintEvent * /*event*/)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    m_picture->render(&painter, QRectF(rect()));
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_rendered.size() != pixels || m_rendered.devicePixelRatio() != ratio) {
+        m_rendered = QPixmap(pixels);
+        m_rendered.setDevicePixelRatio(ratio);
+        m_rendered.fill(Qt::transparent);
+        QPainter painter(&m_rendered);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_picture->render(&painter, QRectF(QPointF(0, 0), QSizeF(size())));
+    }
+    QPainter(this).drawPixmap(0, 0, m_rendered);
 }

@@ -2,6 +2,7 @@
 // exactly, at the screen's pixel density, so it stays sharp at any scale.
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <memory>
@@ -19,4 +20,7 @@ protected:
 
 private:
     std::shared_ptr<QSvgRenderer> m_picture;
+    // The picture rendered at the frame's size and pixel density; drawn
+    // anew only when either changes, so a repaint is a copy.
+    QPixmap m_rendered;
 };

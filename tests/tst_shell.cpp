@@ -1,5 +1,6 @@
 // How handlers run and how the program ends, on the offscreen platform.
 #include "shell/Lifecycle.h"
+#include "shell/PictureFrame.h"
 #include "shell/Toolkit.h"
 #include "support/EventLoop.h"
 #include "support/ModalWatcher.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void clickedButtonRunsItsHandlerUnderTheGuard();
     void brokenPictureIsAFailureNamingIt_data();
     void brokenPictureIsAFailureNamingIt();
+    void pictureFillsTheFrameAfterEachResize_data();
+    void pictureFillsTheFrameAfterEachResize();
 
 private:
     std::unique_ptr<WatchedWindow> m_shown;
@@ -158,6 +162,37 @@ void ShellTest::brokenPictureIsAFailureNamingIt()
         QFAIL("the broken picture was loaded");
     } catch (const Shell::ToolkitFailure &failure) {
         QCOMPARE(failure.operation(), QStringLiteral("load the coin picture (%1)").arg(file.fileName()));
+    }
+}
+
+void ShellTest::pictureFillsTheFrameAfterEachResize_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::newRow("smaller") << QList<QSize>{{145, 137}, {60, 40}};
+    QTest::newRow("larger") << QList<QSize>{{145, 137}, {300, 200}};
+    QTest::newRow("back again") << QList<QSize>{{145, 137}, {60, 40}, {145, 137}};
+}
+
+// The frame draws a picture whose left half is red and right half blue,
+// stretched to whatever size it has now.
+void ShellTest::pictureFillsTheFrameAfterEachResize()
+{
+    QFETCH(QList<QSize>, sizes);
+    const auto picture = std::make_shared<QSvgRenderer>(QByteArray(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 1'>"
+        "<rect width='1' height='1' fill='#ff0000'/><rect x='1' width='1' height='1' fill='#0000ff'/></svg>"));
+    PictureFrame frame(picture, m_shown.get());
+    frame.show();
+    for (const QSize &size : sizes) {
+        frame.resize(size);
+        const QImage drawn = frame.grab().toImage();
+        const int w = size.width();
+        const int h = size.height();
+        QCOMPARE(drawn.size(), size);
+        for (const QPoint &point : {QPoint(1, 1), QPoint(w / 2 - 2, h - 2)})
+            QCOMPARE(drawn.pixel(point), qRgb(255, 0, 0));
+        for (const QPoint &point : {QPoint(w / 2 + 2, 1), QPoint(w - 2, h - 2)})
+            QCOMPARE(drawn.pixel(point), qRgb(0, 0, 255));
     }
 }
 
