@@ -13,7 +13,6 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     : m_settings(std::move(settings))
     , m_openGame(std::move(openGame))
     , m_revealIcon(Shell::loadIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon")))
-    , m_concealIcon(Shell::loadIcon(QStringLiteral(":/assets/conceal.svg"), tr("the hide-password icon")))
     , Text1(new QLineEdit(this))
     , Command1(new QPushButton(tr("Check"), this))
     , m_reveal(new QAction(m_revealIcon, tr("Show password"), Text1))
@@ -63,6 +62,9 @@ void Form2::onCheckClicked()
 
 void Form2::onRevealToggled(bool revealed)
 {
+    // Not needed before the first reveal, so not loaded at start-up.
+    if (revealed && m_concealIcon.isNull())
+        m_concealIcon = Shell::loadIcon(QStringLiteral(":/assets/conceal.svg"), tr("the hide-password icon"));
     Text1->setEchoMode(revealed ? QLineEdit::Normal : QLineEdit::Password);
     m_reveal->setIcon(revealed ? m_concealIcon : m_revealIcon);
     m_reveal->setText(revealed ? tr("Hide password") : tr("Show password"));

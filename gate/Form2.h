@@ -26,7 +26,7 @@ private:
     const Settings m_settings;
     const std::function<void()> m_openGame;
     const QIcon m_revealIcon;
-    const QIcon m_concealIcon;
+    QIcon m_concealIcon;
     QLineEdit *Text1;
     QPushButton *Command1;
     QAction *m_reveal;
