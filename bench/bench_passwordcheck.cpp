@@ -1,5 +1,5 @@
-// How long one "Check" takes: a wrong password costs two argon2id
-// verifications at the cost that coingrab --hash-password uses.
+// How long the password check alone takes, with hashes of the cost that
+// coingrab --hash-password uses: both are verified at once, each on a core.
 #include "gate/PasswordCheck.h"
 
 #include <QElapsedTimer>
