@@ -1,5 +1,7 @@
 # make play   builds Coin Grab and opens it with the demo settings
 # make test   builds it and runs every test, with no display needed
+# make test-asan  runs every test again in a build with AddressSanitizer,
+#             UndefinedBehaviorSanitizer and leak checking
 # make install [PREFIX=/usr/local] [DESTDIR=...]
 # make deb    builds a Debian package in build/deb/
 #
@@ -13,7 +15,7 @@ WERROR ?= $(if $(CI),ON,OFF)
 JOBS ?= $(shell nproc)
 NEEDS = build
 
-.PHONY: play test build deps install deb clean
+.PHONY: play test test-asan build deps install deb clean
 
 play: build
 	./$(BUILD_DIR)/coingrab --config examples/coingrab.ini
@@ -21,6 +23,12 @@ play: build
 test: NEEDS = build test
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
+
+test-asan: NEEDS = build test
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan --parallel $(JOBS)
+	ctest --preset asan --parallel $(JOBS)
 
 deps:
 	tools/install-deps $(NEEDS)
