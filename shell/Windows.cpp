@@ -4,8 +4,9 @@
 #include "game/Form1.h"
 #include "gate/Form2.h"
 
-Windows::Windows(Settings settings)
+Windows::Windows(Settings settings, std::function<CoinGame()> makeGame)
     : m_settings(std::move(settings))
+    , m_makeGame(std::move(makeGame))
 {
 }
 
@@ -22,7 +23,7 @@ void Windows::showPasswordWindow()
 void Windows::showGameWindow()
 {
     if (!m_form1) {
-        m_form1 = Shell::createWindow<Form1>(QStringLiteral("Form1"));
+        m_form1 = Shell::createWindow<Form1>(QStringLiteral("Form1"), Form1::coinPicturePath(), m_makeGame);
         m_form1->load();
     }
     m_form1->show();

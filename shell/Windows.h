@@ -2,8 +2,10 @@
 // created on its first showing.
 #pragma once
 
+#include "game/CoinGame.h"
 #include "gate/PasswordCheck.h"
 
+#include <functional>
 #include <memory>
 
 class Form1;
@@ -11,7 +13,9 @@ class Form2;
 
 class Windows {
 public:
-    explicit Windows(Settings settings);
+    // makeGame makes the game window's CoinGame; by default one seeded
+    // from the clock.
+    explicit Windows(Settings settings, std::function<CoinGame()> makeGame = {});
     ~Windows();
 
     void showPasswordWindow();
@@ -23,6 +27,7 @@ public:
 
 private:
     const Settings m_settings;
+    const std::function<CoinGame()> m_makeGame;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<Form1> m_form1;
 };
