@@ -35,6 +35,8 @@ namespace {
 // Long enough to see a text cursor blink on and off (Qt's 1000 ms cycle).
 constexpr qint64 SettledNs = 1100'000'000;
 constexpr qint64 RecordNs = 1400'000'000;
+// After a program has gone, for the server to be done with it.
+constexpr unsigned long SettlePauseMs = 300;
 // Between two looks at the screen, so that looking does not slow the program.
 constexpr unsigned long PollPauseUs = 500;
 
@@ -216,11 +218,39 @@ void stop(QProcess &program)
 {
     program.kill();
     program.waitForFinished();
+    QThread::msleep(SettlePauseMs);
 }
 
 struct Figures {
     std::vector<double> baselineStart, baselinePeak, start, peak, wrongCheck, firstCheck;
 };
+
+void measureBaseline(Bench &bench, const QString &path, Figures &figures)
+{
+    QProcess baseline;
+    const Sample started = bench.start(baseline, path, {}, QStringLiteral("Baseline"));
+    figures.baselineStart.push_back(started.ms);
+    figures.baselinePeak.push_back(started.peakMiB);
+    stop(baseline);
+}
+
+void measureCoinGrab(Bench &bench, const QString &path, const QString &settings, Figures &figures)
+{
+    QProcess coingrab;
+    const Sample started = bench.start(coingrab, path, {QStringLiteral("--config"), settings},
+                                       QStringLiteral("Password"));
+    figures.start.push_back(started.ms);
+    figures.peak.push_back(started.peakMiB);
+    const XWindowId passwordWindow = bench.x().findWindow(QStringLiteral("Password"));
+    figures.wrongCheck.push_back(bench.check(passwordWindow, QStringLiteral("WRONGPASS"),
+                                             QStringLiteral("Coin Grab"), coingrab.processId()).ms);
+    bench.x().pressKey(bench.x().findWindow(QStringLiteral("Coin Grab")), QStringLiteral("Return"));
+    while (bench.x().findWindow(QStringLiteral("Coin Grab")))
+        QThread::msleep(10);
+    figures.firstCheck.push_back(bench.check(passwordWindow, QStringLiteral("GOLDCOINS"),
+                                             QStringLiteral("Form1"), coingrab.processId()).ms);
+    stop(coingrab);
+}
 
 double median(std::vector<double> values)
 {
@@ -262,29 +292,14 @@ int main(int argc, char *argv[])
         const QString settings = writeSettings(dir);
         Bench bench;
         Figures figures;
+        // The two take turns at going first, each into a server that has
+        // settled after the last program left it.
         for (int run = 0; run < runs; ++run) {
-            QProcess baseline;
-            const Sample base = bench.start(baseline, arguments[2], {}, QStringLiteral("Baseline"));
-            figures.baselineStart.push_back(base.ms);
-            figures.baselinePeak.push_back(base.peakMiB);
-            stop(baseline);
-
-            QProcess coingrab;
-            const Sample started = bench.start(coingrab, arguments[1], {QStringLiteral("--config"), settings},
-                                               QStringLiteral("Password"));
-            figures.start.push_back(started.ms);
-            figures.peak.push_back(started.peakMiB);
-            const XWindowId passwordWindow = bench.x().findWindow(QStringLiteral("Password"));
-            figures.wrongCheck.push_back(
-                bench.check(passwordWindow, QStringLiteral("WRONGPASS"), QStringLiteral("Coin Grab"),
-                            coingrab.processId()).ms);
-            bench.x().pressKey(bench.x().findWindow(QStringLiteral("Coin Grab")), QStringLiteral("Return"));
-            while (bench.x().findWindow(QStringLiteral("Coin Grab")))
-                QThread::msleep(10);
-            figures.firstCheck.push_back(
-                bench.check(passwordWindow, QStringLiteral("GOLDCOINS"), QStringLiteral("Form1"),
-                            coingrab.processId()).ms);
-            stop(coingrab);
+            if (run % 2 == 0)
+                measureBaseline(bench, arguments[2], figures);
+            measureCoinGrab(bench, arguments[1], settings, figures);
+            if (run % 2 == 1)
+                measureBaseline(bench, arguments[2], figures);
         }
         print(figures, runs);
     } catch (const std::exception &error) {
