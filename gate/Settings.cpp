@@ -27,13 +27,23 @@ QByteArray readFile(const QString &path)
     };
     if (!file.open(QIODevice::ReadOnly))
         cannotRead();
+    // One byte more than a settings file may hold, for parseSettings to refuse.
     const QByteArray content = file.read(LargestFile + 1);
     if (file.error() != QFileDevice::NoError)
         cannotRead();
-    if (content.size() > LargestFile)
-        refuse(QStringLiteral("The settings file “%1” is larger than %2 KiB; it cannot be a settings file.")
-                   .arg(path).arg(LargestFile / 1024));
     return content;
+}
+
+// A name from the file as a message shows it: control characters, which a
+// terminal would obey and which end the message where it is a C string,
+// become U+FFFD.
+QString shownName(const QByteArray &name)
+{
+    QString shown = QString::fromUtf8(name);
+    for (QChar &c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    return shown;
 }
 
 // Name = value lines before the first [section]; blank lines and lines
@@ -57,7 +67,7 @@ QHash<QByteArray, QByteArray> topLevelEntries(const QString &path, const QByteAr
         const QByteArray name = line.left(equals).trimmed();
         if (entries.contains(name))
             refuse(QStringLiteral("The settings file “%1” sets %2 more than once.")
-                       .arg(path, QString::fromUtf8(name)));
+                       .arg(path, shownName(name)));
         entries.insert(name, line.mid(equals + 1).trimmed());
     }
     return entries;
@@ -90,8 +100,16 @@ QString defaultSettingsPath()
         + QStringLiteral("/coingrab/coingrab.ini");
 }
 
+Settings parseSettings(const QByteArray &content, const QString &path)
+{
+    if (content.size() > LargestFile)
+        refuse(QStringLiteral("The settings file “%1” is larger than %2 KiB; it cannot be a settings file.")
+                   .arg(path).arg(LargestFile / 1024));
+    const QHash<QByteArray, QByteArray> entries = topLevelEntries(path, content);
+    return Settings{hashSetting(path, entries, "Password1"), hashSetting(path, entries, "Password2")};
+}
+
 Settings loadSettings(const QString &path)
 {
-    const QHash<QByteArray, QByteArray> entries = topLevelEntries(path, readFile(path));
-    return Settings{hashSetting(path, entries, "Password1"), hashSetting(path, entries, "Password2")};
+    return parseSettings(readFile(path), path);
 }

@@ -4,6 +4,7 @@
 
 #include "PasswordCheck.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <stdexcept>
@@ -24,3 +25,7 @@ QString defaultSettingsPath();
 
 // The settings in the file at path, or SettingsError.
 Settings loadSettings(const QString &path);
+
+// The settings in `content`, the bytes of the file at path, or
+// SettingsError; path only names the file in messages.
+Settings parseSettings(const QByteArray &content, const QString &path);

@@ -56,10 +56,14 @@ void SettingsTest::readsBothHashes_data()
 void SettingsTest::readsBothHashes()
 {
     QFETCH(QByteArray, layout);
-    const QString path = write(layout.replace("%1", m_hash1).replace("%2", m_hash2));
-    const Settings settings = loadSettings(path);
+    const QByteArray content = layout.replace("%1", m_hash1).replace("%2", m_hash2);
+    const Settings settings = loadSettings(write(content));
     QCOMPARE(PasswordCheck(settings, TestPassword1), CheckResult::FirstPassword);
     QCOMPARE(PasswordCheck(settings, TestPassword2), CheckResult::SecondPassword);
+    // The same bytes given, not read, are the same settings.
+    const Settings parsed = parseSettings(content, QStringLiteral("given.ini"));
+    QCOMPARE(parsed.Password1.text(), settings.Password1.text());
+    QCOMPARE(parsed.Password2.text(), settings.Password2.text());
 }
 
 void SettingsTest::refusesBadFiles_data()
@@ -94,6 +98,12 @@ void SettingsTest::refusesBadFiles_data()
     QTest::newRow("set twice")
         << QByteArray("Password1=%1\nPassword1=%2\nPassword2=%2\n")
         << QStringLiteral("sets Password1 more than once") << QByteArray();
+    QTest::newRow("set twice, a control character in the name")
+        << QByteArray("Password1=%1\nPassword2=%2\nPass\x1b[2Jword=1\nPass\x1b[2Jword=2\n")
+        << QStringLiteral("sets Pass\uFFFD[2Jword more than once") << QByteArray("\x1b");
+    QTest::newRow("set twice, a NUL in the name")
+        << QByteArrayLiteral("Password1=%1\nA\0B=1\nA\0B=2\nPassword2=%2\n")
+        << QStringLiteral("sets A\uFFFDB more than once") << QByteArray("", 1);
     QTest::newRow("not key = value")
         << QByteArray("Password1=%1\nTREASURES\nPassword2=%2\n")
         << QStringLiteral("Line 2 of the settings file") << QByteArray("TREASURES");
@@ -107,17 +117,26 @@ void SettingsTest::refusesBadFiles()
     QFETCH(QByteArray, layout);
     QFETCH(QString, problem);
     QFETCH(QByteArray, secret);
-    const QString path = write(layout.replace("%1", m_hash1).replace("%2", m_hash2));
+    const QByteArray content = layout.replace("%1", m_hash1).replace("%2", m_hash2);
+    const QString path = write(content);
+    QString message;
     try {
         loadSettings(path);
         QFAIL("the settings were accepted");
     } catch (const SettingsError &error) {
-        const QString message = error.message();
-        QVERIFY2(message.contains(problem), qPrintable(message));
-        QVERIFY2(message.contains(path), qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("coingrab --hash-password")), qPrintable(message));
-        if (!secret.isEmpty())
-            QVERIFY2(!message.contains(QString::fromUtf8(secret)), qPrintable(message));
+        message = error.message();
+    }
+    QVERIFY2(message.contains(problem), qPrintable(message));
+    QVERIFY2(message.contains(path), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("coingrab --hash-password")), qPrintable(message));
+    if (!secret.isEmpty())
+        QVERIFY2(!message.contains(QString::fromUtf8(secret)), qPrintable(message));
+    // The same bytes given, not read, are refused alike.
+    try {
+        parseSettings(content, path);
+        QFAIL("the given settings were accepted");
+    } catch (const SettingsError &error) {
+        QCOMPARE(error.message(), message);
     }
 }
 
