@@ -1,5 +1,7 @@
 #include "Toolkit.h"
 
+#include "VectorIcon.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSvgRenderer>
@@ -36,10 +38,7 @@ std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &wh
 
 QIcon loadIcon(const QString &path, const QString &what)
 {
-    QIcon icon(path);
-    if (icon.pixmap(16, 16).isNull())
-        throw ToolkitFailure(QStringLiteral("load %1 (%2)").arg(what, path));
-    return icon;
+    return QIcon(new VectorIcon(loadPicture(path, what)));
 }
 
 } // namespace Shell

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void brokenPictureIsAFailureNamingIt();
     void pictureFillsTheFrameAfterEachResize_data();
     void pictureFillsTheFrameAfterEachResize();
+    void iconIsDrawnAtThePixelDensityAskedFor_data();
+    void iconIsDrawnAtThePixelDensityAskedFor();
 
 private:
     std::unique_ptr<WatchedWindow> m_shown;
@@ -194,6 +196,39 @@ void ShellTest::pictureFillsTheFrameAfterEachResize()
         for (const QPoint &point : {QPoint(w / 2 + 2, 1), QPoint(w - 2, h - 2)})
             QCOMPARE(drawn.pixel(point), qRgb(0, 0, 255));
     }
+}
+
+void ShellTest::iconIsDrawnAtThePixelDensityAskedFor_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("1.5x") << 1.5;
+    QTest::newRow("2x") << 2.0;
+    QTest::newRow("3x") << 3.0;
+}
+
+// A red disc on nothing: drawn at every device pixel, its edge stays one
+// pixel wide however large the pixmap.
+void ShellTest::iconIsDrawnAtThePixelDensityAskedFor()
+{
+    QFETCH(qreal, ratio);
+    QTemporaryFile file(QStringLiteral("XXXXXX.svg"));
+    QVERIFY(file.open());
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'>"
+               "<circle cx='8' cy='8' r='7' fill='#ff0000'/></svg>");
+    file.close();
+    const QIcon icon = Shell::loadIcon(file.fileName(), QStringLiteral("the test icon"));
+    const QImage drawn = icon.pixmap(QSize(16, 16), ratio).toImage();
+    const int side = qRound(16 * ratio);
+    QCOMPARE(drawn.size(), QSize(side, side));
+    QCOMPARE(drawn.pixel(side / 2, side / 2), qRgb(255, 0, 0));
+    QCOMPARE(qAlpha(drawn.pixel(0, 0)), 0);
+    int blended = 0;
+    for (int x = 0; x < side; ++x) {
+        const int alpha = qAlpha(drawn.pixel(x, side / 2));
+        blended += alpha > 0 && alpha < 255;
+    }
+    QVERIFY2(blended <= 2, qPrintable(QStringLiteral("%1 blended pixels across").arg(blended)));
 }
 
 QTEST_MAIN(ShellTest)
