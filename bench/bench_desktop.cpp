@@ -241,6 +241,13 @@ void measureCoinGrab(Bench &bench, const QString &path, const QString &settings,
                                        QStringLiteral("Password"));
     figures.start.push_back(started.ms);
     figures.peak.push_back(started.peakMiB);
+    stop(coingrab);
+}
+
+void measureChecks(Bench &bench, const QString &path, const QString &settings, Figures &figures)
+{
+    QProcess coingrab;
+    bench.start(coingrab, path, {QStringLiteral("--config"), settings}, QStringLiteral("Password"));
     const XWindowId passwordWindow = bench.x().findWindow(QStringLiteral("Password"));
     figures.wrongCheck.push_back(bench.check(passwordWindow, QStringLiteral("WRONGPASS"),
                                              QStringLiteral("Coin Grab"), coingrab.processId()).ms);
@@ -286,7 +293,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_desktop COINGRAB BASELINE [RUNS]\n");
         return 2;
     }
-    const int runs = arguments.size() > 3 ? arguments[3].toInt() : 7;
+    const int runs = arguments.size() > 3 ? arguments[3].toInt() : 15;
     try {
         const QTemporaryDir dir;
         const QString settings = writeSettings(dir);
@@ -301,6 +308,8 @@ int main(int argc, char *argv[])
             if (run % 2 == 1)
                 measureBaseline(bench, arguments[2], figures);
         }
+        for (int run = 0; run < runs; ++run)
+            measureChecks(bench, arguments[1], settings, figures);
         print(figures, runs);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_desktop: %s\n", error.what());
