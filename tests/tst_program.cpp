@@ -160,7 +160,7 @@ void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
     const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
     QVERIFY(form2);
     QCOMPARE(m_x->geometry(form2).size(), QSize(650, 429));
-    QVERIFY(m_x->hasIcon(form2));
+    QTRY_VERIFY(m_x->hasIcon(form2));
     save(m_x->settledScreen(), QStringLiteral("password-window"), m_x->geometry(form2));
 
     QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
