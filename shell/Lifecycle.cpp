@@ -3,9 +3,12 @@
 #include "Toolkit.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <utility>
 
 namespace Shell {
 namespace {
@@ -39,7 +42,44 @@ int fail(const QString &message)
     return endNow(ExitToolkitFailure);
 }
 
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWidget *window, std::function<void()> work, int latestMs)
+        : QObject(window)
+        , m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(latestMs, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject * /*window*/, QEvent *event) override
+    {
+        // A zero timer fires once this paint and its flush are done.
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { run(); });
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (std::exchange(m_ran, true))
+            return;
+        parent()->removeEventFilter(this);
+        runHandler(m_work);
+    }
+
+    const std::function<void()> m_work;
+    bool m_ran = false;
+};
+
 } // namespace
+
+void afterFirstFrame(QWidget *window, std::function<void()> work, int latestMs)
+{
+    new AfterFirstFrame(window, std::move(work), latestMs);
+}
 
 void EndProgram(int status)
 {

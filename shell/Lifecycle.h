@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace Shell {
 
 enum ExitStatus : int {
@@ -24,6 +26,11 @@ enum ExitStatus : int {
 // exception) is shown in a message box and ends the program with status 1.
 // Returns the exit status when the handler ended the program.
 std::optional<int> runHandler(const std::function<void()> &handler);
+
+// Runs `work` under the guard once `window` has been drawn for the first
+// time, or after latestMs if it has not been by then (as when it starts
+// minimized): for work that drawing the window does not need.
+void afterFirstFrame(QWidget *window, std::function<void()> work, int latestMs = 200);
 
 // Runs window->*handler under the guard whenever button is clicked.
 template <typename Window>

@@ -10,13 +10,10 @@
 #include "gate/Settings.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 
 namespace {
 
@@ -34,43 +31,6 @@ void setProgramIcon()
     QApplication::setWindowIcon(Shell::loadIcon(QStringLiteral(":/assets/coingrab.svg"),
                                                 QStringLiteral("the program icon")));
 }
-
-// Runs `then` under the guard once `window` has been drawn for the first
-// time, or after LatestMs if it has not been by then (as when it starts
-// minimized), so that work the window does not need waits for it.
-class AfterFirstFrame : public QObject {
-public:
-    static constexpr int LatestMs = 200;
-
-    AfterFirstFrame(QWidget *window, std::function<void()> then)
-        : QObject(window)
-        , m_then(std::move(then))
-    {
-        window->installEventFilter(this);
-        QTimer::singleShot(LatestMs, this, [this] { run(); });
-    }
-
-protected:
-    bool eventFilter(QObject * /*window*/, QEvent *event) override
-    {
-        // A zero timer fires once this paint and its flush are done.
-        if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, this, [this] { run(); });
-        return false;
-    }
-
-private:
-    void run()
-    {
-        if (std::exchange(m_ran, true))
-            return;
-        parent()->removeEventFilter(this);
-        Shell::runHandler(m_then);
-    }
-
-    const std::function<void()> m_then;
-    bool m_ran = false;
-};
 
 int play(const QString &settingsPath, char *programName)
 {
@@ -102,7 +62,7 @@ int play(const QString &settingsPath, char *programName)
         windows.emplace(*settings);
         windows->showPasswordWindow();
         // The desktop wants the icon; drawing the first window does not.
-        new AfterFirstFrame(windows->passwordWindow(), setProgramIcon);
+        Shell::afterFirstFrame(windows->passwordWindow(), setProgramIcon);
     });
     return ended ? *ended : application.exec();
 }

@@ -16,6 +16,15 @@
 
 namespace {
 
+// A window that counts the times it was drawn.
+class CountedWindow : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent * /*event*/) override { ++paints; }
+};
+
 // A window that notes whether any close handler of it ran.
 class WatchedWindow : public QWidget {
 public:
@@ -42,6 +51,8 @@ private Q_SLOTS:
     void failingHandlerShowsOperationAndEndsWithStatusOne_data();
     void failingHandlerShowsOperationAndEndsWithStatusOne();
     void clickedButtonRunsItsHandlerUnderTheGuard();
+    void workWaitsForTheFirstFrameAndRunsOnce();
+    void workRunsAnywayWhenNoFrameComes();
     void brokenPictureIsAFailureNamingIt_data();
     void brokenPictureIsAFailureNamingIt();
     void pictureFillsTheFrameAfterEachResize_data();
@@ -142,6 +153,30 @@ void ShellTest::clickedButtonRunsItsHandlerUnderTheGuard()
     QCOMPARE(runUntilProgramEnds([&] { QTest::mouseClick(button, Qt::LeftButton); }), 1);
     QCOMPARE(watcher.texts().size(), 1);
     QVERIFY(watcher.texts().front().startsWith(QStringLiteral("Could not grab the coins.")));
+}
+
+void ShellTest::workWaitsForTheFirstFrameAndRunsOnce()
+{
+    CountedWindow window;
+    QList<int> paintsBeforeWork;
+    Shell::afterFirstFrame(&window, [&] { paintsBeforeWork.append(window.paints); }, 300);
+    QTest::qWait(50);
+    QVERIFY(paintsBeforeWork.isEmpty());
+    window.show();
+    QTRY_COMPARE(paintsBeforeWork.size(), 1);
+    QCOMPARE_GE(paintsBeforeWork.constFirst(), 1);
+    window.update();
+    QTest::qWait(400);
+    QCOMPARE(paintsBeforeWork.size(), 1);
+}
+
+void ShellTest::workRunsAnywayWhenNoFrameComes()
+{
+    CountedWindow window;
+    int runs = 0;
+    Shell::afterFirstFrame(&window, [&] { ++runs; }, 50);
+    QTRY_COMPARE(runs, 1);
+    QCOMPARE(window.paints, 0);
 }
 
 void ShellTest::brokenPictureIsAFailureNamingIt_data()
