@@ -13,6 +13,8 @@ VectorIcon::VectorIcon(std::shared_ptr<QSvgRenderer> picture)
 
 QPixmap VectorIcon::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State /*state*/)
 {
+    if (size.isEmpty())
+        return {};
     const QString key = QStringLiteral("%1x%2:%3").arg(size.width()).arg(size.height()).arg(int(mode));
     if (const auto drawn = m_drawn.constFind(key); drawn != m_drawn.cend())
         return *drawn;

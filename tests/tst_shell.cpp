@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryFile>
 #include <QTest>
@@ -264,6 +265,9 @@ void ShellTest::iconIsDrawnAtThePixelDensityAskedFor()
         blended += alpha > 0 && alpha < 255;
     }
     QVERIFY2(blended <= 2, qPrintable(QStringLiteral("%1 blended pixels across").arg(blended)));
+    // Nothing to draw is no pixmap, and no complaint from the painter.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    QVERIFY(icon.pixmap(QSize(0, 0), ratio).isNull());
 }
 
 QTEST_MAIN(ShellTest)
