@@ -1,5 +1,7 @@
 #include "PictureFrame.h"
 
+#include "Toolkit.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -14,13 +16,7 @@ void PictureFrame::paintEvent(QPaintEvent * /*event*/)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_rendered.size() != pixels || m_rendered.devicePixelRatio() != ratio) {
-        m_rendered = QPixmap(pixels);
-        m_rendered.setDevicePixelRatio(ratio);
-        m_rendered.fill(Qt::transparent);
-        QPainter painter(&m_rendered);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_picture->render(&painter, QRectF(QPointF(0, 0), QSizeF(size())));
-    }
+    if (m_rendered.size() != pixels || m_rendered.devicePixelRatio() != ratio)
+        m_rendered = Shell::renderPicture(*m_picture, pixels, ratio);
     QPainter(this).drawPixmap(0, 0, m_rendered);
 }

@@ -3,6 +3,7 @@
 #include "VectorIcon.h"
 
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSvgRenderer>
 
@@ -34,6 +35,18 @@ std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &wh
     if (!picture->isValid())
         throw ToolkitFailure(QStringLiteral("load %1 (%2)").arg(what, path));
     return picture;
+}
+
+QPixmap renderPicture(QSvgRenderer &picture, const QSize &pixels, qreal ratio)
+{
+    QPixmap pixmap(pixels);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    picture.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels) / ratio));
+    painter.end();
+    return pixmap;
 }
 
 QIcon loadIcon(const QString &path, const QString &what)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,10 @@ void showMessage(QWidget *parent, const QString &text);
 
 // The vector picture at path, or ToolkitFailure naming it as `what`.
 std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &what);
+
+// The picture stretched over a transparent pixmap of `pixels` device
+// pixels, `ratio` of them to a logical pixel.
+QPixmap renderPicture(QSvgRenderer &picture, const QSize &pixels, qreal ratio = 1);
 
 // The icon at path, or ToolkitFailure naming it as `what`.
 QIcon loadIcon(const QString &path, const QString &what);

@@ -1,5 +1,7 @@
 #include "VectorIcon.h"
 
+#include "Toolkit.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -18,12 +20,7 @@ QPixmap VectorIcon::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State /*s
     const QString key = QStringLiteral("%1x%2:%3").arg(size.width()).arg(size.height()).arg(int(mode));
     if (const auto drawn = m_drawn.constFind(key); drawn != m_drawn.cend())
         return *drawn;
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    m_picture->render(&painter, QRectF(pixmap.rect()));
-    painter.end();
+    QPixmap pixmap = Shell::renderPicture(*m_picture, size);
     // Disabled and selected icons look as the style makes them.
     if (mode != QIcon::Normal && mode != QIcon::Active) {
         QStyleOption option;
