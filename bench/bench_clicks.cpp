@@ -1,5 +1,6 @@
 // How long the game window takes to answer a "Spin" and a "Grab" click,
 // from the click until its repaint is done, on Qt's offscreen platform.
+#include "Median.h"
 #include "game/Form1.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -36,12 +36,6 @@ double clickMicroseconds(Form1 &window, const char *button)
     QTest::mouseClick(target, Qt::LeftButton);
     QCoreApplication::processEvents();
     return double(timer.nsecsElapsed()) / 1e3;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 //
 // With BENCH_SAMPLES set it also prints every sample, and when each window
 // was mapped, on stderr.
+#include "Median.h"
 #include "gate/PasswordHash.h"
 #include "support/XServer.h"
 
@@ -257,12 +258,6 @@ void measureChecks(Bench &bench, const QString &path, const QString &settings, F
     figures.firstCheck.push_back(bench.check(passwordWindow, QStringLiteral("GOLDCOINS"),
                                              QStringLiteral("Form1"), coingrab.processId()).ms);
     stop(coingrab);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void print(const Figures &figures, int runs)

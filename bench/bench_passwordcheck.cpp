@@ -1,10 +1,10 @@
 // How long the password check alone takes, with hashes of the cost that
 // coingrab --hash-password uses: both are verified at once, each on a core.
+#include "Median.h"
 #include "gate/PasswordCheck.h"
 
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -19,8 +19,7 @@ double medianMilliseconds(const Settings &settings, const QString &typed, int ru
         PasswordCheck(settings, typed);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
 
 } // namespace
