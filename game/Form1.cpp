@@ -1,9 +1,9 @@
 #include "Form1.h"
 
-#include "shell/HiddenTextBox.h"
-#include "shell/Lifecycle.h"
-#include "shell/PictureFrame.h"
-#include "shell/Toolkit.h"
+#include "shell/toolkit/HiddenTextBox.h"
+#include "shell/toolkit/Lifecycle.h"
+#include "shell/toolkit/PictureFrame.h"
+#include "shell/toolkit/Toolkit.h"
 
 #include <QLabel>
 #include <QPushButton>

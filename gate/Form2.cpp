@@ -1,7 +1,7 @@
 #include "Form2.h"
 
-#include "shell/Lifecycle.h"
-#include "shell/Toolkit.h"
+#include "shell/toolkit/Lifecycle.h"
+#include "shell/toolkit/Toolkit.h"
 
 #include <QAction>
 #include <QLineEdit>

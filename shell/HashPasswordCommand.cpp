@@ -1,6 +1,6 @@
 #include "HashPasswordCommand.h"
 
-#include "Lifecycle.h"
+#include "toolkit/Lifecycle.h"
 #include "gate/PasswordHash.h"
 
 #include <sodium.h>

@@ -1,10 +1,10 @@
 #include "StartUp.h"
 
-#include "Accessibility.h"
+#include "toolkit/Accessibility.h"
 #include "CommandLine.h"
 #include "HashPasswordCommand.h"
-#include "Lifecycle.h"
-#include "Toolkit.h"
+#include "toolkit/Lifecycle.h"
+#include "toolkit/Toolkit.h"
 #include "Windows.h"
 #include "gate/Form2.h"
 #include "gate/Settings.h"

@@ -1,6 +1,6 @@
 #include "Windows.h"
 
-#include "Toolkit.h"
+#include "toolkit/Toolkit.h"
 #include "game/Form1.h"
 #include "gate/Form2.h"
 

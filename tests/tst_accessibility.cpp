@@ -1,7 +1,7 @@
 // What a screen reader sees, on the offscreen platform.
 #include "game/Form1.h"
 #include "gate/Form2.h"
-#include "shell/Accessibility.h"
+#include "shell/toolkit/Accessibility.h"
 #include "shell/Windows.h"
 #include "support/TestSettings.h"
 

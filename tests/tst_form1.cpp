@@ -1,8 +1,8 @@
 // The game window, on the offscreen platform.
 #include "game/Form1.h"
-#include "shell/HiddenTextBox.h"
-#include "shell/Lifecycle.h"
-#include "shell/Toolkit.h"
+#include "shell/toolkit/HiddenTextBox.h"
+#include "shell/toolkit/Lifecycle.h"
+#include "shell/toolkit/Toolkit.h"
 #include "support/EventLoop.h"
 #include "support/ModalWatcher.h"
 #include "support/PileRows.h"

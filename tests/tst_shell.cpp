@@ -1,7 +1,7 @@
 // How handlers run and how the program ends, on the offscreen platform.
-#include "shell/Lifecycle.h"
-#include "shell/PictureFrame.h"
-#include "shell/Toolkit.h"
+#include "shell/toolkit/Lifecycle.h"
+#include "shell/toolkit/PictureFrame.h"
+#include "shell/toolkit/Toolkit.h"
 #include "support/EventLoop.h"
 #include "support/ModalWatcher.h"
 

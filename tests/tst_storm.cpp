@@ -5,8 +5,8 @@
 // one is started, until the storm has done its count of actions.
 #include "game/Form1.h"
 #include "gate/Form2.h"
-#include "shell/HiddenTextBox.h"
-#include "shell/Lifecycle.h"
+#include "shell/toolkit/HiddenTextBox.h"
+#include "shell/toolkit/Lifecycle.h"
 #include "shell/Windows.h"
 #include "support/EventLoop.h"
 #include "support/TestSettings.h"
