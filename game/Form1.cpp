@@ -21,11 +21,11 @@ QPushButton *makeButton(const QString &name, const QString &caption, const QStri
     return button;
 }
 
-PictureFrame *makePicture(const QString &name, const QString &accessibleName,
+Toolkit::PictureFrame *makePicture(const QString &name, const QString &accessibleName,
                           std::shared_ptr<QSvgRenderer> picture, const QRect &geometry,
                           QWidget *window)
 {
-    auto *frame = new PictureFrame(std::move(picture), window);
+    auto *frame = new Toolkit::PictureFrame(std::move(picture), window);
     frame->setObjectName(name);
     frame->setAccessibleName(accessibleName);
     frame->setGeometry(geometry);
@@ -40,7 +40,7 @@ QString Form1::coinPicturePath()
 }
 
 Form1::Form1(const QString &picturePath, GameMaker makeGame)
-    : m_picture(Shell::loadPicture(picturePath, tr("the coin picture")))
+    : m_picture(Toolkit::loadPicture(picturePath, tr("the coin picture")))
     , m_makeGame(makeGame ? std::move(makeGame) : [] { return CoinGame(); })
     , Label1(new QLabel(tr("Get the money!"), this))
     , Image1(makePicture(QStringLiteral("Image1"), tr("left coin pile"), m_picture, {104, 144, 145, 137}, this))
@@ -49,7 +49,7 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     , Command1(makeButton(QStringLiteral("Command1"), tr("Grab"), tr("Grab the left coin pile"), {136, 280, 81, 33}, this))
     , Command2(makeButton(QStringLiteral("Command2"), tr("Grab"), tr("Grab the middle coin pile"), {288, 280, 81, 33}, this))
     , Command3(makeButton(QStringLiteral("Command3"), tr("Grab"), tr("Grab the right coin pile"), {440, 280, 81, 33}, this))
-    , Text1(new HiddenTextBox(QStringLiteral("9999"), this))
+    , Text1(new Toolkit::HiddenTextBox(QStringLiteral("9999"), this))
     , Command4(makeButton(QStringLiteral("Command4"), tr("Spin"), tr("Spin"), {288, 312, 81, 33}, this))
     , m_images{Image1, Image2, Image3}
 {
@@ -71,10 +71,10 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, Command4);
 
-    Shell::onClicked(Command1, this, &Form1::onCommand1Clicked);
-    Shell::onClicked(Command2, this, &Form1::onCommand2Clicked);
-    Shell::onClicked(Command3, this, &Form1::onCommand3Clicked);
-    Shell::onClicked(Command4, this, &Form1::onCommand4Clicked);
+    Toolkit::onClicked(Command1, this, &Form1::onCommand1Clicked);
+    Toolkit::onClicked(Command2, this, &Form1::onCommand2Clicked);
+    Toolkit::onClicked(Command3, this, &Form1::onCommand3Clicked);
+    Toolkit::onClicked(Command4, this, &Form1::onCommand4Clicked);
 }
 
 void Form1::load()
@@ -107,7 +107,7 @@ void Form1::grabPile(int pile)
     if (m_game->Grab(pile, Text1->text()))
         m_images[pile]->hide();
     if (m_game->AllTaken()) {
-        Shell::showMessage(this, tr("congrats! you won!"));
-        Shell::EndProgram();
+        Toolkit::showMessage(this, tr("congrats! you won!"));
+        Toolkit::EndProgram();
     }
 }

@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace Toolkit {
 class HiddenTextBox;
 class PictureFrame;
+} // namespace Toolkit
 class QLabel;
 class QPushButton;
 class QSvgRenderer;
@@ -43,13 +45,13 @@ private:
     const GameMaker m_makeGame;
     std::optional<CoinGame> m_game;
     QLabel *Label1;
-    PictureFrame *Image1;
-    PictureFrame *Image2;
-    PictureFrame *Image3;
+    Toolkit::PictureFrame *Image1;
+    Toolkit::PictureFrame *Image2;
+    Toolkit::PictureFrame *Image3;
     QPushButton *Command1;
     QPushButton *Command2;
     QPushButton *Command3;
-    HiddenTextBox *Text1;
+    Toolkit::HiddenTextBox *Text1;
     QPushButton *Command4;
-    const std::array<PictureFrame *, 3> m_images;
+    const std::array<Toolkit::PictureFrame *, 3> m_images;
 };

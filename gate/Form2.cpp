@@ -12,7 +12,7 @@
 Form2::Form2(Settings settings, std::function<void()> openGame)
     : m_settings(std::move(settings))
     , m_openGame(std::move(openGame))
-    , m_revealIcon(Shell::loadIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon")))
+    , m_revealIcon(Toolkit::loadIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon")))
     , Text1(new QLineEdit(this))
     , Command1(new QPushButton(tr("Check"), this))
     , m_reveal(new QAction(m_revealIcon, tr("Show password"), Text1))
@@ -40,9 +40,9 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     Command1->setAutoDefault(false);
     setTabOrder(Text1, Command1);
 
-    Shell::onClicked(Command1, this, &Form2::onCheckClicked);
+    Toolkit::onClicked(Command1, this, &Form2::onCheckClicked);
     connect(m_reveal, &QAction::toggled, this,
-            [this](bool revealed) { Shell::runHandler([&] { onRevealToggled(revealed); }); });
+            [this](bool revealed) { Toolkit::runHandler([&] { onRevealToggled(revealed); }); });
 }
 
 void Form2::onCheckClicked()
@@ -54,7 +54,7 @@ void Form2::onCheckClicked()
         m_openGame();
         return;
     case CheckResult::NoMatch:
-        Shell::showMessage(this, tr("That is not an accepted password.\n"
+        Toolkit::showMessage(this, tr("That is not an accepted password.\n"
                                     "Please type in one of the accepted passwords."));
         return;
     }
@@ -64,7 +64,7 @@ void Form2::onRevealToggled(bool revealed)
 {
     // Not needed before the first reveal, so not loaded at start-up.
     if (revealed && m_concealIcon.isNull())
-        m_concealIcon = Shell::loadIcon(QStringLiteral(":/assets/conceal.svg"), tr("the hide-password icon"));
+        m_concealIcon = Toolkit::loadIcon(QStringLiteral(":/assets/conceal.svg"), tr("the hide-password icon"));
     Text1->setEchoMode(revealed ? QLineEdit::Normal : QLineEdit::Password);
     m_reveal->setIcon(revealed ? m_concealIcon : m_revealIcon);
     m_reveal->setText(revealed ? tr("Hide password") : tr("Show password"));

@@ -90,15 +90,15 @@ int runHashPassword()
     } catch (const std::exception &error) {
         sodium_memzero(password.data(), password.size());
         std::fprintf(stderr, "coingrab: %s\n", error.what());
-        return Shell::ExitToolkitFailure;
+        return Toolkit::ExitToolkitFailure;
     }
     sodium_memzero(password.data(), password.size());
     if (!accepted) {
         std::fputs("coingrab: a password must be exactly nine capital letters A to Z; "
                    "nothing was hashed\n",
                    stderr);
-        return Shell::ExitUsage;
+        return Toolkit::ExitUsage;
     }
     std::printf("%s\n", hash.c_str());
-    return Shell::ExitSuccess;
+    return Toolkit::ExitSuccess;
 }

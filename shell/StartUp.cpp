@@ -28,7 +28,7 @@ void describeApplication()
 
 void setProgramIcon()
 {
-    QApplication::setWindowIcon(Shell::loadIcon(QStringLiteral(":/assets/coingrab.svg"),
+    QApplication::setWindowIcon(Toolkit::loadIcon(QStringLiteral(":/assets/coingrab.svg"),
                                                 QStringLiteral("the program icon")));
 }
 
@@ -51,18 +51,18 @@ int play(const QString &settingsPath, char *programName)
     int qtArgc = 1;
     char *qtArgv[] = {programName, nullptr};
     QApplication application(qtArgc, qtArgv);
-    Shell::installAccessibility();
+    Toolkit::installAccessibility();
     std::optional<Windows> windows;
-    const std::optional<int> ended = Shell::runHandler([&] {
+    const std::optional<int> ended = Toolkit::runHandler([&] {
         if (!settings) {
             setProgramIcon();
-            Shell::showMessage(nullptr, settingsError);
-            Shell::EndProgram(Shell::ExitSettings);
+            Toolkit::showMessage(nullptr, settingsError);
+            Toolkit::EndProgram(Toolkit::ExitSettings);
         }
         windows.emplace(*settings);
         windows->showPasswordWindow();
         // The desktop wants the icon; drawing the first window does not.
-        Shell::afterFirstFrame(windows->passwordWindow(), setProgramIcon);
+        Toolkit::afterFirstFrame(windows->passwordWindow(), setProgramIcon);
     });
     return ended ? *ended : application.exec();
 }
@@ -79,16 +79,16 @@ int startProgram(int argc, char *argv[])
     switch (command.action) {
     case CommandLine::Action::Help:
         std::fputs(qPrintable(helpText()), stdout);
-        return Shell::ExitSuccess;
+        return Toolkit::ExitSuccess;
     case CommandLine::Action::Version:
         std::printf("%s (%s) %s\n", qPrintable(QCoreApplication::applicationName()),
-                    qPrintable(Shell::programTitle()), qPrintable(QCoreApplication::applicationVersion()));
-        return Shell::ExitSuccess;
+                    qPrintable(Toolkit::programTitle()), qPrintable(QCoreApplication::applicationVersion()));
+        return Toolkit::ExitSuccess;
     case CommandLine::Action::HashPassword:
         return runHashPassword();
     case CommandLine::Action::UsageError:
         std::fprintf(stderr, "coingrab: %s\nTry “coingrab --help”.\n", qPrintable(command.error));
-        return Shell::ExitUsage;
+        return Toolkit::ExitUsage;
     case CommandLine::Action::Play:
         break;
     }

@@ -15,7 +15,7 @@ Windows::~Windows() = default;
 void Windows::showPasswordWindow()
 {
     if (!m_form2)
-        m_form2 = Shell::createWindow<Form2>(QStringLiteral("Form2"), m_settings,
+        m_form2 = Toolkit::createWindow<Form2>(QStringLiteral("Form2"), m_settings,
                                              [this] { showGameWindow(); });
     m_form2->show();
 }
@@ -23,7 +23,7 @@ void Windows::showPasswordWindow()
 void Windows::showGameWindow()
 {
     if (!m_form1) {
-        m_form1 = Shell::createWindow<Form1>(QStringLiteral("Form1"), Form1::coinPicturePath(), m_makeGame);
+        m_form1 = Toolkit::createWindow<Form1>(QStringLiteral("Form1"), Form1::coinPicturePath(), m_makeGame);
         m_form1->load();
     }
     m_form1->show();

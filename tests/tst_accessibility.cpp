@@ -73,7 +73,7 @@ private:
 
 void AccessibilityTest::initTestCase()
 {
-    Shell::installAccessibility();
+    Toolkit::installAccessibility();
     QAccessible::setActive(true);
     QAccessible::installUpdateHandler(recordEvent);
 }

@@ -51,7 +51,7 @@ private:
     }
     QPushButton *grabButton(int pile) const;
     QWidget *image(int pile) const;
-    QString hiddenNumber() const { return control<HiddenTextBox>("Text1")->text(); }
+    QString hiddenNumber() const { return control<Toolkit::HiddenTextBox>("Text1")->text(); }
     void spin(int number);
     std::array<bool, 3> picturesShown() const;
 
@@ -159,7 +159,7 @@ void Form1Test::focusStartsOnFirstGrab()
 
 void Form1Test::hiddenNumberBoxIsNeverShownOrFocused()
 {
-    auto *text1 = control<HiddenTextBox>("Text1");
+    auto *text1 = control<Toolkit::HiddenTextBox>("Text1");
     QVERIFY(text1);
     QCOMPARE(text1->text(), QStringLiteral("9999"));
     QCOMPARE(text1->geometry(), QRect(560, 352, 81, 33));
@@ -288,7 +288,7 @@ void Form1Test::brokenPictureEndsWithMessageNamingIt()
     ModalWatcher watcher;
     std::unique_ptr<Form1> window;
     const int status = runUntilProgramEnds([&] {
-        Shell::runHandler([&] { window = Shell::createWindow<Form1>(QStringLiteral("Form1"), path); });
+        Toolkit::runHandler([&] { window = Toolkit::createWindow<Form1>(QStringLiteral("Form1"), path); });
     });
     QCOMPARE(status, 1);
     QVERIFY(!window);

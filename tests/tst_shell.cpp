@@ -86,7 +86,7 @@ void ShellTest::cleanup()
 void ShellTest::handlerThatReturnsEndsNothing()
 {
     bool ran = false;
-    QCOMPARE(Shell::runHandler([&] { ran = true; }), std::nullopt);
+    QCOMPARE(Toolkit::runHandler([&] { ran = true; }), std::nullopt);
     QVERIFY(ran);
     QVERIFY(m_shown->isVisible());
 }
@@ -95,8 +95,8 @@ void ShellTest::endProgramClosesEveryWindowAtOnce()
 {
     bool returned = false;
     const int status = runUntilProgramEnds([&] {
-        Shell::runHandler([&] {
-            Shell::EndProgram();
+        Toolkit::runHandler([&] {
+            Toolkit::EndProgram();
             returned = true;
         });
         // Ended: nothing of the program is left on the screen.
@@ -123,9 +123,9 @@ void ShellTest::failingHandlerShowsOperationAndEndsWithStatusOne()
     ModalWatcher watcher;
     bool returned = false;
     const int status = runUntilProgramEnds([&] {
-        Shell::runHandler([&] {
+        Toolkit::runHandler([&] {
             if (toolkitFailure)
-                throw Shell::ToolkitFailure(QStringLiteral("create the window Test"));
+                throw Toolkit::ToolkitFailure(QStringLiteral("create the window Test"));
             throw std::runtime_error("out of gold");
             returned = true;
         });
@@ -145,10 +145,10 @@ void ShellTest::failingHandlerShowsOperationAndEndsWithStatusOne()
 void ShellTest::clickedButtonRunsItsHandlerUnderTheGuard()
 {
     struct Window : QWidget {
-        void onClicked() { throw Shell::ToolkitFailure(QStringLiteral("grab the coins")); }
+        void onClicked() { throw Toolkit::ToolkitFailure(QStringLiteral("grab the coins")); }
     } window;
     auto *button = new QPushButton(QStringLiteral("Grab"), &window);
-    Shell::onClicked(button, &window, &Window::onClicked);
+    Toolkit::onClicked(button, &window, &Window::onClicked);
     window.show();
     ModalWatcher watcher;
     QCOMPARE(runUntilProgramEnds([&] { QTest::mouseClick(button, Qt::LeftButton); }), 1);
@@ -160,7 +160,7 @@ void ShellTest::workWaitsForTheFirstFrameAndRunsOnce()
 {
     CountedWindow window;
     QList<int> paintsBeforeWork;
-    Shell::afterFirstFrame(&window, [&] { paintsBeforeWork.append(window.paints); }, 300);
+    Toolkit::afterFirstFrame(&window, [&] { paintsBeforeWork.append(window.paints); }, 300);
     QTest::qWait(50);
     QVERIFY(paintsBeforeWork.isEmpty());
     window.show();
@@ -175,7 +175,7 @@ void ShellTest::workRunsAnywayWhenNoFrameComes()
 {
     CountedWindow window;
     int runs = 0;
-    Shell::afterFirstFrame(&window, [&] { ++runs; }, 50);
+    Toolkit::afterFirstFrame(&window, [&] { ++runs; }, 50);
     QTRY_COMPARE(runs, 1);
     QCOMPARE(window.paints, 0);
 }
@@ -196,9 +196,9 @@ void ShellTest::brokenPictureIsAFailureNamingIt()
     file.write(content);
     file.close();
     try {
-        Shell::loadPicture(file.fileName(), QStringLiteral("the coin picture"));
+        Toolkit::loadPicture(file.fileName(), QStringLiteral("the coin picture"));
         QFAIL("the broken picture was loaded");
-    } catch (const Shell::ToolkitFailure &failure) {
+    } catch (const Toolkit::ToolkitFailure &failure) {
         QCOMPARE(failure.operation(), QStringLiteral("load the coin picture (%1)").arg(file.fileName()));
     }
 }
@@ -219,7 +219,7 @@ void ShellTest::pictureFillsTheFrameAfterEachResize()
     const auto picture = std::make_shared<QSvgRenderer>(QByteArray(
         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 1'>"
         "<rect width='1' height='1' fill='#ff0000'/><rect x='1' width='1' height='1' fill='#0000ff'/></svg>"));
-    PictureFrame frame(picture, m_shown.get());
+    Toolkit::PictureFrame frame(picture, m_shown.get());
     frame.show();
     for (const QSize &size : sizes) {
         frame.resize(size);
@@ -253,7 +253,7 @@ void ShellTest::iconIsDrawnAtThePixelDensityAskedFor()
     file.write("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'>"
                "<circle cx='8' cy='8' r='7' fill='#ff0000'/></svg>");
     file.close();
-    const QIcon icon = Shell::loadIcon(file.fileName(), QStringLiteral("the test icon"));
+    const QIcon icon = Toolkit::loadIcon(file.fileName(), QStringLiteral("the test icon"));
     const QImage drawn = icon.pixmap(QSize(16, 16), ratio).toImage();
     const int side = qRound(16 * ratio);
     QCOMPARE(drawn.size(), QSize(side, side));

@@ -229,7 +229,7 @@ QWidget *Storm::shownWindow() const
 
 QString Storm::hiddenNumber() const
 {
-    return game() ? game()->findChild<HiddenTextBox *>(QStringLiteral("Text1"))->text() : QString();
+    return game() ? game()->findChild<Toolkit::HiddenTextBox *>(QStringLiteral("Text1"))->text() : QString();
 }
 
 QString Storm::typedText() const
@@ -282,7 +282,7 @@ void Storm::start()
 {
     m_driver.start();
     m_watch.start();
-    Shell::runHandler([this] {
+    Toolkit::runHandler([this] {
         // Each game draws from a seed of the storm's, so a seed replays exactly.
         m_windows.emplace(m_settings, [seed = m_random.generate()] {
             return CoinGame([random = QRandomGenerator(seed)]() mutable { return random.generate(); });
@@ -695,7 +695,7 @@ void Storm::checkGame(const Observed &before, std::span<const Click> clicks)
     }
     if (before.gameExists && !spun && hiddenNumber() != before.number)
         fail(QStringLiteral("the hidden number went from %1 to %2 without a spin").arg(before.number, hiddenNumber()));
-    if (game()->findChild<HiddenTextBox *>(QStringLiteral("Text1"))->isVisible())
+    if (game()->findChild<Toolkit::HiddenTextBox *>(QStringLiteral("Text1"))->isVisible())
         fail(QStringLiteral("the hidden number is shown"));
     for (int pile = 0; pile < 3; ++pile) {
         const bool matchingGrab = std::any_of(clicks.begin(), clicks.end(), [pile](const Click &c) {

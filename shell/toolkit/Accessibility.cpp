@@ -3,7 +3,7 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 
-namespace Shell {
+namespace Toolkit {
 namespace {
 
 // A window whose accessible children are its shown controls only; Qt's
@@ -48,7 +48,7 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
         return nullptr;
     if (className == u"Form1" || className == u"Form2")
         return new ShownControlsWindow(widget);
-    if (className == u"PictureFrame")
+    if (className == u"Toolkit::PictureFrame")
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     return nullptr;
 }
@@ -60,4 +60,4 @@ void installAccessibility()
     QAccessible::installFactory(accessibleFor);
 }
 
-} // namespace Shell
+} // namespace Toolkit

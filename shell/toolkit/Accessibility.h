@@ -3,9 +3,9 @@
 // not there), and each picture frame as a graphic with its own name.
 #pragma once
 
-namespace Shell {
+namespace Toolkit {
 
 // Installs the program's accessibility interfaces; once per process.
 void installAccessibility();
 
-} // namespace Shell
+} // namespace Toolkit

@@ -1,5 +1,7 @@
 #include "HiddenTextBox.h"
 
+namespace Toolkit {
+
 HiddenTextBox::HiddenTextBox(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
@@ -13,3 +15,5 @@ void HiddenTextBox::setVisible(bool /*visible*/)
 {
     QWidget::setVisible(false);
 }
+
+} // namespace Toolkit

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace Toolkit {
+
 class HiddenTextBox : public QWidget {
     Q_OBJECT
 
@@ -19,3 +21,5 @@ public:
 private:
     QString m_text;
 };
+
+} // namespace Toolkit

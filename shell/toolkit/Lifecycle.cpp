@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace Shell {
+namespace Toolkit {
 namespace {
 
 struct ProgramEnd {
@@ -102,4 +102,4 @@ std::optional<int> runHandler(const std::function<void()> &handler)
     }
 }
 
-} // namespace Shell
+} // namespace Toolkit

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace Shell {
+namespace Toolkit {
 
 enum ExitStatus : int {
     ExitSuccess = 0,
@@ -40,4 +40,4 @@ void onClicked(QAbstractButton *button, Window *window, void (Window::*handler)(
                      [window, handler] { runHandler([&] { (window->*handler)(); }); });
 }
 
-} // namespace Shell
+} // namespace Toolkit

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+namespace Toolkit {
+
 PictureFrame::PictureFrame(std::shared_ptr<QSvgRenderer> picture, QWidget *parent)
     : QWidget(parent)
     , m_picture(std::move(picture))
@@ -17,6 +19,8 @@ void PictureFrame::paintEvent(QPaintEvent * /*event*/)
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (m_rendered.size() != pixels || m_rendered.devicePixelRatio() != ratio)
-        m_rendered = Shell::renderPicture(*m_picture, pixels, ratio);
+        m_rendered = renderPicture(*m_picture, pixels, ratio);
     QPainter(this).drawPixmap(0, 0, m_rendered);
 }
+
+} // namespace Toolkit

@@ -9,6 +9,8 @@
 
 class QSvgRenderer;
 
+namespace Toolkit {
+
 class PictureFrame : public QWidget {
     Q_OBJECT
 
@@ -24,3 +26,5 @@ private:
     // anew only when either changes, so a repaint is a copy.
     QPixmap m_rendered;
 };
+
+} // namespace Toolkit

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSvgRenderer>
 
-namespace Shell {
+namespace Toolkit {
 
 QString programTitle()
 {
@@ -54,4 +54,4 @@ QIcon loadIcon(const QString &path, const QString &what)
     return QIcon(new VectorIcon(loadPicture(path, what)));
 }
 
-} // namespace Shell
+} // namespace Toolkit

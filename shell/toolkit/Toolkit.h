@@ -14,7 +14,7 @@
 class QSvgRenderer;
 class QWidget;
 
-namespace Shell {
+namespace Toolkit {
 
 // The caption of every message box.
 QString programTitle();
@@ -56,4 +56,4 @@ std::unique_ptr<Window> createWindow(const QString &name, Args &&...args)
     }
 }
 
-} // namespace Shell
+} // namespace Toolkit

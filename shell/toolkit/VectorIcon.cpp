@@ -8,6 +8,8 @@
 #include <QStyleOption>
 #include <QSvgRenderer>
 
+namespace Toolkit {
+
 VectorIcon::VectorIcon(std::shared_ptr<QSvgRenderer> picture)
     : m_picture(std::move(picture))
 {
@@ -20,7 +22,7 @@ QPixmap VectorIcon::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State /*s
     const QString key = QStringLiteral("%1x%2:%3").arg(size.width()).arg(size.height()).arg(int(mode));
     if (const auto drawn = m_drawn.constFind(key); drawn != m_drawn.cend())
         return *drawn;
-    QPixmap pixmap = Shell::renderPicture(*m_picture, size);
+    QPixmap pixmap = renderPicture(*m_picture, size);
     // Disabled and selected icons look as the style makes them.
     if (mode != QIcon::Normal && mode != QIcon::Active) {
         QStyleOption option;
@@ -43,3 +45,5 @@ QIconEngine *VectorIcon::clone() const
 {
     return new VectorIcon(m_picture);
 }
+
+} // namespace Toolkit

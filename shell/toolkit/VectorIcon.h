@@ -10,6 +10,8 @@
 
 class QSvgRenderer;
 
+namespace Toolkit {
+
 class VectorIcon : public QIconEngine {
 public:
     explicit VectorIcon(std::shared_ptr<QSvgRenderer> picture);
@@ -23,3 +25,5 @@ private:
     // Pixmaps drawn so far, by size and mode.
     QHash<QString, QPixmap> m_drawn;
 };
+
+} // namespace Toolkit
