@@ -1,14 +1,9 @@
 // Which accepted password, if any, a typed text is.
 #pragma once
 
-#include "PasswordHash.h"
+#include "Settings.h"
 
 #include <QString>
-
-struct Settings {
-    PasswordHash Password1;
-    PasswordHash Password2;
-};
 
 enum class CheckResult { FirstPassword, SecondPassword, NoMatch };
 

@@ -2,12 +2,18 @@
 // (before any [section]) sets Password1 and Password2 to argon2id hashes.
 #pragma once
 
-#include "PasswordCheck.h"
+#include "PasswordHash.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <stdexcept>
+
+// The two accepted passwords, as hashes.
+struct Settings {
+    PasswordHash Password1;
+    PasswordHash Password2;
+};
 
 // Why the settings could not be used, told to the user; it names the file
 // and the setting, and never repeats a value.
