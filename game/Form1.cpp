@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/HiddenTextBox.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/PictureFrame.h"
@@ -54,6 +55,7 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     , m_images{Image1, Image2, Image3}
 {
     setObjectName(QStringLiteral("Form1"));
+    Toolkit::showOnlyShownControls(this);
     setWindowTitle(QStringLiteral("Form1"));
     resize(657, 379);
 

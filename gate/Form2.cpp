@@ -1,5 +1,6 @@
 #include "Form2.h"
 
+#include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/Toolkit.h"
 
@@ -18,6 +19,7 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     , m_reveal(new QAction(m_revealIcon, tr("Show password"), Text1))
 {
     setObjectName(QStringLiteral("Form2"));
+    Toolkit::showOnlyShownControls(this);
     setWindowTitle(tr("Password"));
     resize(650, 429);
 

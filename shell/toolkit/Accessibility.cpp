@@ -1,5 +1,7 @@
 #include "Accessibility.h"
 
+#include "PictureFrame.h"
+
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -41,14 +43,16 @@ private:
     }
 };
 
-QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
+constexpr char ShownControlsOnly[] = "coingrabShownControlsOnly";
+
+QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
-    if (className == u"Form1" || className == u"Form2")
+    if (widget->isWindow() && widget->property(ShownControlsOnly).toBool())
         return new ShownControlsWindow(widget);
-    if (className == u"Toolkit::PictureFrame")
+    if (qobject_cast<PictureFrame *>(widget))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     return nullptr;
 }
@@ -58,6 +62,11 @@ QAccessibleInterface *accessibleFor(const QString &className, QObject *object)
 void installAccessibility()
 {
     QAccessible::installFactory(accessibleFor);
+}
+
+void showOnlyShownControls(QWidget *window)
+{
+    window->setProperty(ShownControlsOnly, true);
 }
 
 } // namespace Toolkit

@@ -3,9 +3,15 @@
 // not there), and each picture frame as a graphic with its own name.
 #pragma once
 
+class QWidget;
+
 namespace Toolkit {
 
 // Installs the program's accessibility interfaces; once per process.
 void installAccessibility();
+
+// Makes `window` list only its shown controls to assistive technology;
+// called by each window in its constructor, before anything asks.
+void showOnlyShownControls(QWidget *window);
 
 } // namespace Toolkit
