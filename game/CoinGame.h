@@ -1,6 +1,6 @@
 // The rules of the game: three coin piles, a spin that draws 0, 1 or 2,
 // a grab that takes a pile when the number matches, and the win.
-// Plain C++; it knows nothing of windows.
+// It uses Qt Core (QString, QLocale) and knows nothing of windows or widgets.
 #pragma once
 
 #include <QString>

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cassert>
+
 namespace {
 
 QPushButton *makeButton(const QString &name, const QString &caption, const QString &accessibleName,
@@ -101,11 +103,13 @@ void Form1::onCommand3Clicked()
 
 void Form1::onCommand4Clicked()
 {
+    assert(m_game && "the load step makes the game");
     Text1->setText(m_game->Spin());
 }
 
 void Form1::grabPile(int pile)
 {
+    assert(m_game && "the load step makes the game");
     if (m_game->Grab(pile, Text1->text()))
         m_images[pile]->hide();
     if (m_game->AllTaken()) {

@@ -6,6 +6,10 @@
 
 #include <optional>
 
+// The file is read here rather than with QSettings, which would split a
+// hash at its commas into a list and silently take the last of two values
+// given for one key.
+
 namespace {
 
 constexpr qint64 LargestFile = 64 * 1024;
