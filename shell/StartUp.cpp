@@ -8,6 +8,7 @@
 #include "Windows.h"
 #include "gate/Form2.h"
 #include "gate/Settings.h"
+#include "shell/ProgramInfo.h"
 
 #include <QApplication>
 
@@ -22,8 +23,8 @@ namespace {
 void describeApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("coingrab"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(COINGRAB_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral(COINGRAB_APP_ID));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramInfo::Version));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(ProgramInfo::DesktopId));
 }
 
 void setProgramIcon()

@@ -1,5 +1,6 @@
 // The command line of the real program, run with no display at all.
 #include "gate/PasswordHash.h"
+#include "shell/ProgramInfo.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -80,7 +81,7 @@ void CommandLineTest::helpAndVersion_data()
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QByteArray("Usage: coingrab");
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray("--hash-password");
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
-                               << QByteArray("coingrab (Coin Grab) " COINGRAB_VERSION "\n");
+                               << QByteArray("coingrab (Coin Grab) ") + ProgramInfo::Version + "\n";
 }
 
 void CommandLineTest::helpAndVersion()
