@@ -15,9 +15,10 @@ WERROR ?= $(if $(CI),ON,OFF)
 JOBS ?= $(shell nproc)
 NEEDS = build
 
-.PHONY: play test test-asan build deps install deb clean
+.PHONY: play test test-asan configure program build deps install deb clean
 
-play: build
+# Only the program: the tests are built by make test.
+play: program
 	./$(BUILD_DIR)/coingrab --config examples/coingrab.ini
 
 test: NEEDS = build test
@@ -33,9 +34,14 @@ test-asan: deps
 deps:
 	tools/install-deps $(NEEDS)
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	      -DCOINGRAB_WERROR=$(WERROR) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+
+program: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target coingrab
+
+build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
 install: build
