@@ -8,7 +8,7 @@
 // With BENCH_SAMPLES set it also prints every sample, and when each window
 // was mapped, on stderr.
 #include "Median.h"
-#include "gate/PasswordHash.h"
+#include "support/TestSettings.h"
 #include "support/XServer.h"
 
 #include <QCoreApplication>
@@ -206,12 +206,8 @@ private:
 QString writeSettings(const QTemporaryDir &dir)
 {
     const QString path = dir.filePath(QStringLiteral("coingrab.ini"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!writeSettingsFile(path))
         throw std::runtime_error("cannot write the settings");
-    file.write("Password1 = " + QByteArray::fromStdString(PasswordHash::make("GOLDCOINS").text())
-               + "\nPassword2 = " + QByteArray::fromStdString(PasswordHash::make("TREASURES").text())
-               + "\n");
     return path;
 }
 

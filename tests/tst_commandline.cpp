@@ -1,9 +1,9 @@
 // The command line of the real program, run with no display at all.
 #include "gate/PasswordHash.h"
 #include "shell/ProgramInfo.h"
+#include "support/TestSettings.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,10 +205,7 @@ void CommandLineTest::badSettingsAreToldEvenWithoutADisplay()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("coingrab.ini"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Password1 = GOLDCOINS\n");
-    file.close();
+    QVERIFY(writeSettingsFile(path, "Password1 = GOLDCOINS\n"));
     // With no window system the program cannot go on, but it says why first.
     const Run run = runProgram({QStringLiteral("--config"), path});
     QVERIFY(run.status != 0);

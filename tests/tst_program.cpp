@@ -1,6 +1,6 @@
 // The real program in an X server of its own, driven as a person would
 // with xdotool. Screenshots are saved in SCREENSHOT_DIR.
-#include "gate/PasswordHash.h"
+#include "support/TestSettings.h"
 #include "support/XServer.h"
 
 #include <QColor>
@@ -74,11 +74,7 @@ void ProgramTest::initTestCase()
     QVERIFY2(m_x->isRunning(), qPrintable(m_x->error()));
     QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
     m_settings = m_dir.filePath(QStringLiteral("coingrab.ini"));
-    QFile file(m_settings);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Password1 = " + QByteArray::fromStdString(PasswordHash::make("GOLDCOINS").text())
-               + "\nPassword2 = " + QByteArray::fromStdString(PasswordHash::make("TREASURES").text())
-               + "\n");
+    QVERIFY(writeSettingsFile(m_settings));
 }
 
 void ProgramTest::cleanup()
@@ -329,10 +325,7 @@ void ProgramTest::staysSharpAtTwiceTheScale()
 void ProgramTest::badSettingsStopBeforeAnyWindow()
 {
     const QString bad = m_dir.filePath(QStringLiteral("plain.ini"));
-    QFile file(bad);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Password1 = GOLDCOINS\nPassword2 = TREASURES\n");
-    file.close();
+    QVERIFY(writeSettingsFile(bad, "Password1 = GOLDCOINS\nPassword2 = TREASURES\n"));
 
     QVERIFY(start(bad));
     const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));

@@ -1,7 +1,7 @@
+#include "gate/PasswordCheck.h"
 #include "gate/Settings.h"
 #include "support/TestSettings.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,8 +36,7 @@ void SettingsTest::init()
 QString SettingsTest::write(const QByteArray &content)
 {
     const QString path = m_dir->filePath(QStringLiteral("coingrab.ini"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+    if (!writeSettingsFile(path, content))
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }

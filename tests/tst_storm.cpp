@@ -22,8 +22,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <array>
 #include <map>
@@ -63,20 +61,6 @@ void noteProblem(QtMsgType type, const QMessageLogContext &context, const QStrin
 }
 
 // --- Settings ---------------------------------------------------------------
-
-// A hash at libsodium's lowest cost: checking against it takes microseconds,
-// where the real cost would take tens of milliseconds for each "Check".
-std::optional<PasswordHash> cheapHash(const QString &password)
-{
-    const QByteArray bytes = password.toUtf8();
-    std::array<char, crypto_pwhash_STRBYTES> text{};
-    if (sodium_init() < 0
-        || crypto_pwhash_str(text.data(), bytes.constData(), size_t(bytes.size()),
-                             crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN)
-            != 0)
-        return std::nullopt;
-    return PasswordHash::parse(text.data());
-}
 
 bool isAccepted(const QString &text)
 {
@@ -812,17 +796,10 @@ private Q_SLOTS:
     void init();
     void rulesHoldThroughoutRandomInput_data();
     void rulesHoldThroughoutRandomInput();
-
-private:
-    std::optional<Settings> m_settings;
 };
 
 void StormTest::initTestCase()
 {
-    const std::optional<PasswordHash> first = cheapHash(TestPassword1);
-    const std::optional<PasswordHash> second = cheapHash(TestPassword2);
-    QVERIFY(first && second);
-    m_settings.emplace(Settings{*first, *second});
     passedOnTo = qInstallMessageHandler(noteProblem);
 }
 
@@ -846,7 +823,8 @@ void StormTest::rulesHoldThroughoutRandomInput_data()
 void StormTest::rulesHoldThroughoutRandomInput()
 {
     QFETCH(quint32, seed);
-    Storm storm(seed, *m_settings);
+    // Hashed at the lowest cost, so that thousands of checks stay fast.
+    Storm storm(seed, testSettings(HashCost::Lowest));
     while (!storm.finished())
         storm.runProgram();
     QVERIFY2(storm.failure().isEmpty(), qPrintable(storm.failure()));

@@ -1,12 +1,27 @@
-// Settings for tests: Password1 is GOLDCOINS and Password2 TREASURES.
+// Settings for tests and benchmarks: Password1 is GOLDCOINS and Password2
+// TREASURES.
 #pragma once
 
-#include "gate/PasswordCheck.h"
+#include "gate/Settings.h"
 
+#include <QByteArray>
 #include <QString>
 
 inline const QString TestPassword1 = QStringLiteral("GOLDCOINS");
 inline const QString TestPassword2 = QStringLiteral("TREASURES");
 
-// Hashed once per test program.
-const Settings &testSettings();
+enum class HashCost {
+    Program, // what the program makes: a check takes tens of milliseconds
+    Lowest,  // libsodium's lowest: a check takes microseconds, for tests that check thousands
+};
+
+// A fresh hash of `password`, with a random salt.
+PasswordHash testHash(const QString &password, HashCost cost = HashCost::Program);
+
+// Both passwords hashed at `cost`, once per test program.
+const Settings &testSettings(HashCost cost = HashCost::Program);
+
+// Writes `content` as the settings file at `path`; false when it cannot.
+[[nodiscard]] bool writeSettingsFile(const QString &path, const QByteArray &content);
+// Writes a settings file that sets Password1 and Password2 to the hashes of `settings`.
+[[nodiscard]] bool writeSettingsFile(const QString &path, const Settings &settings = testSettings());
