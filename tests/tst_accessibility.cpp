@@ -3,11 +3,11 @@
 #include "gate/Form2.h"
 #include "shell/toolkit/Accessibility.h"
 #include "shell/Windows.h"
+#include "support/Controls.h"
 #include "support/TestSettings.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -93,9 +93,8 @@ void AccessibilityTest::cleanup()
 
 Form1 *AccessibilityTest::openGame()
 {
-    auto *text1 = m_windows->passwordWindow()->findChild<QLineEdit *>(QStringLiteral("Text1"));
-    text1->setText(TestPassword1);
-    m_windows->passwordWindow()->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    passwordBox(m_windows->passwordWindow())->setText(TestPassword1);
+    checkButton(m_windows->passwordWindow())->click();
     return m_windows->gameWindow();
 }
 
@@ -132,7 +131,7 @@ void AccessibilityTest::everyControlHasAName()
     QFETCH(QString, name);
     QFETCH(int, role);
     QWidget *window = game ? static_cast<QWidget *>(openGame()) : m_windows->passwordWindow();
-    auto *widget = window->findChild<QWidget *>(control);
+    QWidget *widget = ::control(window, control);
     QVERIFY(widget);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
@@ -153,11 +152,10 @@ void AccessibilityTest::takenPileLeavesTheTree()
     Form1 *game = openGame();
     QVERIFY(namesInTree().contains(QStringLiteral("middle coin pile")));
     // Spin until the middle pile can be taken, as a player would.
-    auto *grabMiddle = game->findChild<QPushButton *>(QStringLiteral("Command2"));
-    auto *image2 = game->findChild<QWidget *>(QStringLiteral("Image2"));
+    QWidget *image2 = pileImage(game, 1);
     for (int i = 0; i < 500 && image2->isVisible(); ++i) {
-        game->findChild<QPushButton *>(QStringLiteral("Command4"))->click();
-        grabMiddle->click();
+        spinButton(game)->click();
+        grabButton(game, 1)->click();
     }
     QVERIFY(image2->isHidden());
     const QStringList names = namesInTree();
@@ -169,7 +167,7 @@ void AccessibilityTest::takenPileLeavesTheTree()
 void AccessibilityTest::hiddenNumberIsNeverExposed()
 {
     Form1 *game = openGame();
-    auto *spin = game->findChild<QPushButton *>(QStringLiteral("Command4"));
+    QPushButton *spin = spinButton(game);
     // Neither the starting number nor any drawn one can be read.
     for (int i = 0; i < 30; ++i) {
         QStringList texts;
@@ -183,8 +181,7 @@ void AccessibilityTest::hiddenNumberIsNeverExposed()
     for (const QString &text : std::as_const(eventTexts))
         QVERIFY2(!text.contains(QStringLiteral("9999")) && text != u"0" && text != u"1" && text != u"2",
                  qPrintable(text));
-    QWidget *text1 = game->findChild<QWidget *>(QStringLiteral("Text1"));
-    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(text1);
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(hiddenNumberBox(game));
     QVERIFY(!box->textInterface() && !box->valueInterface());
     QVERIFY(QAccessible::queryAccessibleInterface(game)->indexOfChild(box) < 0);
 }

@@ -3,6 +3,7 @@
 #include "shell/toolkit/HiddenTextBox.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/Toolkit.h"
+#include "support/Controls.h"
 #include "support/EventLoop.h"
 #include "support/ModalWatcher.h"
 #include "support/PileRows.h"
@@ -47,13 +48,13 @@ private:
     template <typename T = QWidget>
     T *control(const char *name) const
     {
-        return m_form1->findChild<T *>(QString::fromLatin1(name));
+        return ::control<T>(m_form1.get(), name);
     }
-    QPushButton *grabButton(int pile) const;
-    QWidget *image(int pile) const;
-    QString hiddenNumber() const { return control<Toolkit::HiddenTextBox>("Text1")->text(); }
+    QPushButton *grabButton(int pile) const { return ::grabButton(m_form1.get(), pile); }
+    QWidget *image(int pile) const { return pileImage(m_form1.get(), pile); }
+    QString hiddenNumber() const { return ::hiddenNumber(m_form1.get()); }
+    std::array<bool, 3> picturesShown() const { return ::picturesShown(m_form1.get()); }
     void spin(int number);
-    std::array<bool, 3> picturesShown() const;
 
     std::shared_ptr<quint32> m_nextWord;
     std::unique_ptr<Form1> m_form1;
@@ -76,26 +77,11 @@ void Form1Test::cleanup()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-QPushButton *Form1Test::grabButton(int pile) const
-{
-    return m_form1->findChild<QPushButton *>(QStringLiteral("Command%1").arg(pile + 1));
-}
-
-QWidget *Form1Test::image(int pile) const
-{
-    return m_form1->findChild<QWidget *>(QStringLiteral("Image%1").arg(pile + 1));
-}
-
 void Form1Test::spin(int number)
 {
     *m_nextWord = DrawFor[number];
     QTest::mouseClick(control<QPushButton>("Command4"), Qt::LeftButton);
     QCOMPARE(hiddenNumber(), QString::number(number));
-}
-
-std::array<bool, 3> Form1Test::picturesShown() const
-{
-    return {image(0)->isVisible(), image(1)->isVisible(), image(2)->isVisible()};
 }
 
 void Form1Test::looksAsDesigned()
@@ -260,10 +246,7 @@ void Form1Test::winComesWithTheThirdPileInAnyOrder()
     QCOMPARE(watcher.boxes().size(), size_t(1));
     const SeenBox &box = watcher.boxes().front();
     QCOMPARE(box.text, QStringLiteral("congrats! you won!"));
-    QCOMPARE(box.title, QStringLiteral("Coin Grab"));
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
-    QCOMPARE(box.modality, Qt::ApplicationModal);
+    QVERIFY2(box.isPlainProgramBox(), qPrintable(box.described()));
     QVERIFY(spinWhileOpenIgnored);
     QVERIFY(m_form1->isHidden());
 }

@@ -2,6 +2,7 @@
 #include "game/Form1.h"
 #include "gate/Form2.h"
 #include "shell/Windows.h"
+#include "support/Controls.h"
 #include "support/EventLoop.h"
 #include "support/ModalWatcher.h"
 #include "support/TestSettings.h"
@@ -38,8 +39,8 @@ private Q_SLOTS:
 
 private:
     Form2 *form2() const { return m_windows->passwordWindow(); }
-    QLineEdit *text1() const { return form2()->findChild<QLineEdit *>(QStringLiteral("Text1")); }
-    QPushButton *command1() const { return form2()->findChild<QPushButton *>(QStringLiteral("Command1")); }
+    QLineEdit *text1() const { return passwordBox(form2()); }
+    QPushButton *command1() const { return checkButton(form2()); }
     void typeAndCheck(const QString &text);
 
     std::unique_ptr<Windows> m_windows;
@@ -162,12 +163,9 @@ void Form2Test::wrongPasswordKeepsWindowAsItWas()
     typeAndCheck(typed);
     QCOMPARE(watcher.boxes().size(), size_t(1));
     const SeenBox &box = watcher.boxes().front();
-    QCOMPARE(box.title, QStringLiteral("Coin Grab"));
+    QVERIFY2(box.isPlainProgramBox(), qPrintable(box.described()));
     QVERIFY2(box.text.contains(QStringLiteral("type in one of the accepted passwords")), qPrintable(box.text));
     QVERIFY(!box.text.contains(TestPassword1) && !box.text.contains(TestPassword2));
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
-    QCOMPARE(box.modality, Qt::ApplicationModal);
     QVERIFY(windowBlocked);
 
     QVERIFY(form2()->isVisible());
@@ -200,12 +198,12 @@ void Form2Test::acceptedPasswordOpensGameWindow()
     QVERIFY(game);
     QVERIFY(game->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(game));
-    QCOMPARE(QApplication::focusWidget(), game->findChild<QWidget *>(QStringLiteral("Command1")));
+    QCOMPARE(QApplication::focusWidget(), grabButton(game, 0));
 }
 
 void Form2Test::revealToggleShowsAndHidesTheText()
 {
-    auto *reveal = text1()->findChild<QAction *>(QStringLiteral("RevealPassword"));
+    auto *reveal = control<QAction>(text1(), "RevealPassword");
     QVERIFY(reveal);
     QVERIFY(reveal->isCheckable());
     QTest::keyClicks(text1(), TestPassword1);

@@ -135,9 +135,7 @@ void ShellTest::failingHandlerShowsOperationAndEndsWithStatusOne()
     QCOMPARE(watcher.boxes().size(), size_t(1));
     const SeenBox &box = watcher.boxes().front();
     QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
-    QCOMPARE(box.title, QStringLiteral("Coin Grab"));
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY2(box.isPlainProgramBox(), qPrintable(box.described()));
     QVERIFY(m_shown->isHidden());
     QVERIFY(!m_shown->closeHandlerRan && !m_hidden->closeHandlerRan);
 }

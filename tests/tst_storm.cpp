@@ -5,9 +5,9 @@
 // one is started, until the storm has done its count of actions.
 #include "game/Form1.h"
 #include "gate/Form2.h"
-#include "shell/toolkit/HiddenTextBox.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/Windows.h"
+#include "support/Controls.h"
 #include "support/EventLoop.h"
 #include "support/TestSettings.h"
 
@@ -121,7 +121,7 @@ private:
     QWidget *shownWindow() const;
     QString hiddenNumber() const;
     QString typedText() const;
-    std::array<bool, 3> picturesShown() const;
+    std::array<bool, 3> picturesShown() const { return ::picturesShown(game()); }
     QPushButton *gameButton(int index) const;
 
     void start();
@@ -213,25 +213,17 @@ QWidget *Storm::shownWindow() const
 
 QString Storm::hiddenNumber() const
 {
-    return game() ? game()->findChild<Toolkit::HiddenTextBox *>(QStringLiteral("Text1"))->text() : QString();
+    return game() ? ::hiddenNumber(game()) : QString();
 }
 
 QString Storm::typedText() const
 {
-    return gate()->findChild<QLineEdit *>(QStringLiteral("Text1"))->text();
-}
-
-std::array<bool, 3> Storm::picturesShown() const
-{
-    std::array<bool, 3> shown{};
-    for (int pile = 0; pile < 3; ++pile)
-        shown[pile] = game()->findChild<QWidget *>(QStringLiteral("Image%1").arg(pile + 1))->isVisibleTo(game());
-    return shown;
+    return passwordBox(gate())->text();
 }
 
 QPushButton *Storm::gameButton(int index) const
 {
-    return game()->findChild<QPushButton *>(QStringLiteral("Command%1").arg(index + 1));
+    return index < 3 ? grabButton(game(), index) : spinButton(game());
 }
 
 // --- Running the program ----------------------------------------------------
@@ -288,7 +280,7 @@ void noteClicks(QAbstractButton *button, std::vector<Click> &clicks, Click::Kind
 
 void Storm::watchGate()
 {
-    noteClicks(gate()->findChild<QPushButton *>(QStringLiteral("Command1")), m_clicks, Click::Check, -1,
+    noteClicks(checkButton(gate()), m_clicks, Click::Check, -1,
                [this] { return typedText(); });
 }
 
@@ -431,13 +423,12 @@ QString Storm::clickControl(QWidget *window)
         return click(window, gameButton(below(4)));
     switch (below(3)) {
     case 0:
-        return click(window, window->findChild<QPushButton *>(QStringLiteral("Command1")));
+        return click(window, checkButton(window));
     case 1:
-        return click(window, window->findChild<QLineEdit *>(QStringLiteral("Text1")));
+        return click(window, passwordBox(window));
     default:
         // The show/hide toggle inside the password box.
-        return click(window,
-                     window->findChild<QLineEdit *>(QStringLiteral("Text1"))->findChild<QAbstractButton *>());
+        return click(window, passwordBox(window)->findChild<QAbstractButton *>());
     }
 }
 
@@ -493,7 +484,7 @@ QString Storm::typeText(QWidget *window)
 // what is there, then often "Check" at once.
 QString Storm::typePassword(QWidget *window)
 {
-    auto *box = window->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QLineEdit *box = passwordBox(window);
     QString password = chance(50) ? TestPassword1 : TestPassword2;
     if (chance(30))
         password = misspelt(password);
@@ -501,7 +492,7 @@ QString Storm::typePassword(QWidget *window)
     key(window, Qt::Key_A, Qt::ControlModifier);
     type(window, password);
     if (chance(70) && window->isVisible())
-        click(window, window->findChild<QPushButton *>(QStringLiteral("Command1")));
+        click(window, checkButton(window));
     return QStringLiteral("type password \"%1\" to %2").arg(password, window->objectName());
 }
 
@@ -679,7 +670,7 @@ void Storm::checkGame(const Observed &before, std::span<const Click> clicks)
     }
     if (before.gameExists && !spun && hiddenNumber() != before.number)
         fail(QStringLiteral("the hidden number went from %1 to %2 without a spin").arg(before.number, hiddenNumber()));
-    if (game()->findChild<Toolkit::HiddenTextBox *>(QStringLiteral("Text1"))->isVisible())
+    if (hiddenNumberBox(game())->isVisible())
         fail(QStringLiteral("the hidden number is shown"));
     for (int pile = 0; pile < 3; ++pile) {
         const bool matchingGrab = std::any_of(clicks.begin(), clicks.end(), [pile](const Click &c) {

@@ -11,6 +11,21 @@ ModalWatcher::ModalWatcher(std::function<void(QMessageBox *)> whileOpen)
     m_timer.start();
 }
 
+bool SeenBox::isPlainProgramBox() const
+{
+    return title == u"Coin Grab" && icon == QMessageBox::NoIcon && buttons == QStringList{QStringLiteral("OK")}
+        && modality == Qt::ApplicationModal;
+}
+
+QString SeenBox::described() const
+{
+    return QStringLiteral("\"%1\" captioned \"%2\", icon %3, buttons [%4], modality %5")
+        .arg(text, title)
+        .arg(int(icon))
+        .arg(buttons.join(u','))
+        .arg(int(modality));
+}
+
 QStringList ModalWatcher::texts() const
 {
     QStringList texts;

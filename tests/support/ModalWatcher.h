@@ -17,6 +17,12 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     Qt::WindowModality modality = Qt::NonModal;
+
+    // Whether it is a plain box of the program's: captioned "Coin Grab",
+    // no icon, one OK, application-modal.
+    bool isPlainProgramBox() const;
+    // All it showed, for a failure message.
+    QString described() const;
 };
 
 class ModalWatcher : public QObject {
