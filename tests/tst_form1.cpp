@@ -17,13 +17,6 @@
 
 #include <memory>
 
-namespace {
-
-// 32-bit words whose draw is 0, 1 and 2.
-constexpr std::array<quint32, 3> DrawFor{0x20000000u, 0x80000000u, 0xE0000000u};
-
-} // namespace
-
 class Form1Test : public QObject {
     Q_OBJECT
 

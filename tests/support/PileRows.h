@@ -1,10 +1,14 @@
-// Rows for tables of cases about the three coin piles.
+// Rows for tables of cases about the three coin piles, and the random
+// words that make a spin draw each pile's number.
 #pragma once
 
 #include <QTest>
 
 #include <algorithm>
 #include <array>
+
+// DrawFor[n]: a 32-bit random word whose spin draws n.
+constexpr std::array<quint32, 3> DrawFor{0x20000000u, 0x80000000u, 0xE0000000u};
 
 // The order in which a test takes the three piles.
 using PileOrder = std::array<int, 3>;
