@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <cmath>
 #include <random>
 
 CoinGame::CoinGame()
-    : CoinGame(std::mt19937(static_cast<std::uint32_t>(
-          std::chrono::system_clock::now().time_since_epoch().count())))
+    : CoinGame(Clock(std::chrono::system_clock::now))
+{
+}
+
+CoinGame::CoinGame(const Clock &clock)
+    : CoinGame(std::mt19937(static_cast<std::uint32_t>(clock().time_since_epoch().count())))
 {
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -13,9 +14,13 @@ class CoinGame {
 public:
     // Uniformly distributed 32-bit words.
     using RandomSource = std::function<std::uint32_t()>;
+    // The time now, as std::chrono::system_clock::now tells it.
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    // Seeds its random source from the clock.
+    // Seeds its random source from the system clock.
     CoinGame();
+    // Seeds its random source from one reading of `clock`.
+    explicit CoinGame(const Clock &clock);
     explicit CoinGame(RandomSource source);
 
     // PileTaken()[k]: whether pile k (0 = left, 1 = middle, 2 = right) is taken.

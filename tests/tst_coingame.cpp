@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <random>
 
@@ -232,9 +233,28 @@ void CoinGameTest::spinIsFairAndRepeats()
 
 void CoinGameTest::clockSeededGameSpins()
 {
-    CoinGame game;
-    for (int i = 0; i < 100; ++i)
-        QVERIFY(QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}).contains(game.Spin()));
+    using std::chrono::system_clock;
+    const auto spins = [](CoinGame game) {
+        QStringList numbers;
+        for (int i = 0; i < 100; ++i)
+            numbers.append(game.Spin());
+        return numbers;
+    };
+    const auto stoppedAt = [](system_clock::duration sinceEpoch) {
+        return CoinGame::Clock([sinceEpoch] { return system_clock::time_point(sinceEpoch); });
+    };
+    const system_clock::duration now = system_clock::now().time_since_epoch();
+    const QStringList first = spins(CoinGame(stoppedAt(now)));
+    for (const QString &number : first)
+        QVERIFY2(number == u"0" || number == u"1" || number == u"2", qPrintable(number));
+    // The same reading, the same game; a tick later, another.
+    QCOMPARE(spins(CoinGame(stoppedAt(now))), first);
+    QVERIFY(spins(CoinGame(stoppedAt(now + system_clock::duration(1)))) != first);
+    // The program's own games read the system clock: two made a moment
+    // apart spin differently.
+    const QStringList earlier = spins(CoinGame());
+    QTest::qSleep(2);
+    QVERIFY(spins(CoinGame()) != earlier);
 }
 
 QTEST_GUILESS_MAIN(CoinGameTest)
