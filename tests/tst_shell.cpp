@@ -13,7 +13,12 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+
+// A step of a handler that fails; what follows it must not run.
+using FailingStep = std::function<void()>;
+Q_DECLARE_METATYPE(FailingStep)
 
 namespace {
 
@@ -93,45 +98,49 @@ void ShellTest::handlerThatReturnsEndsNothing()
 
 void ShellTest::endProgramClosesEveryWindowAtOnce()
 {
+    // Called through a pointer, it is not known never to return: what
+    // follows the call is kept, and runs should it return.
+    void (*volatile endProgram)(int) = &Toolkit::EndProgram;
     bool returned = false;
     const int status = runUntilProgramEnds([&] {
         Toolkit::runHandler([&] {
-            Toolkit::EndProgram();
+            endProgram(Toolkit::ExitSuccess);
             returned = true;
         });
         // Ended: nothing of the program is left on the screen.
         QVERIFY(m_shown->isHidden() && m_hidden->isHidden());
     });
-    QCOMPARE(status, 0);
     QVERIFY(!returned);
+    QCOMPARE(status, 0);
     QVERIFY(!m_shown->closeHandlerRan);
     QVERIFY(!m_hidden->closeHandlerRan);
 }
 
 void ShellTest::failingHandlerShowsOperationAndEndsWithStatusOne_data()
 {
-    QTest::addColumn<bool>("toolkitFailure");
+    QTest::addColumn<FailingStep>("step");
     QTest::addColumn<QString>("message");
-    QTest::newRow("toolkit failure") << true << QStringLiteral("Could not create the window Test.");
-    QTest::newRow("any other error") << false << QStringLiteral("An unexpected error occurred: out of gold.");
+    QTest::newRow("toolkit failure")
+        << FailingStep([] { Toolkit::loadPicture(QStringLiteral("/nonexistent/coins.svg"), QStringLiteral("the coins")); })
+        << QStringLiteral("Could not load the coins (/nonexistent/coins.svg).");
+    QTest::newRow("any other error") << FailingStep([] { throw std::runtime_error("out of gold"); })
+                                     << QStringLiteral("An unexpected error occurred: out of gold.");
 }
 
 void ShellTest::failingHandlerShowsOperationAndEndsWithStatusOne()
 {
-    QFETCH(bool, toolkitFailure);
+    QFETCH(FailingStep, step);
     QFETCH(QString, message);
     ModalWatcher watcher;
     bool returned = false;
     const int status = runUntilProgramEnds([&] {
         Toolkit::runHandler([&] {
-            if (toolkitFailure)
-                throw Toolkit::ToolkitFailure(QStringLiteral("create the window Test"));
-            throw std::runtime_error("out of gold");
+            step();
             returned = true;
         });
     });
-    QCOMPARE(status, 1);
     QVERIFY(!returned);
+    QCOMPARE(status, 1);
     QCOMPARE(watcher.boxes().size(), size_t(1));
     const SeenBox &box = watcher.boxes().front();
     QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
