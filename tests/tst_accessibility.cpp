@@ -4,11 +4,13 @@
 #include "shell/toolkit/Accessibility.h"
 #include "shell/Windows.h"
 #include "support/Controls.h"
+#include "support/PileRows.h"
 #include "support/TestSettings.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -16,6 +18,12 @@
 namespace {
 
 QStringList eventTexts;
+
+// A game whose spins draw 0, 1 and 2 in turn, so that every number is drawn.
+CoinGame gameDrawingInTurn()
+{
+    return CoinGame([next = 0]() mutable { return DrawFor[next++ % 3]; });
+}
 
 void recordEvent(QAccessibleEvent *event)
 {
@@ -81,7 +89,7 @@ void AccessibilityTest::initTestCase()
 void AccessibilityTest::init()
 {
     eventTexts.clear();
-    m_windows = std::make_unique<Windows>(testSettings());
+    m_windows = std::make_unique<Windows>(testSettings(), gameDrawingInTurn);
     m_windows->showPasswordWindow();
     QVERIFY(QTest::qWaitForWindowExposed(m_windows->passwordWindow()));
 }
@@ -153,7 +161,7 @@ void AccessibilityTest::takenPileLeavesTheTree()
     QVERIFY(namesInTree().contains(QStringLiteral("middle coin pile")));
     // Spin until the middle pile can be taken, as a player would.
     QWidget *image2 = pileImage(game, 1);
-    for (int i = 0; i < 500 && image2->isVisible(); ++i) {
+    for (int i = 0; i < 3 && image2->isVisible(); ++i) {
         spinButton(game)->click();
         grabButton(game, 1)->click();
     }
@@ -169,6 +177,7 @@ void AccessibilityTest::hiddenNumberIsNeverExposed()
     Form1 *game = openGame();
     QPushButton *spin = spinButton(game);
     // Neither the starting number nor any drawn one can be read.
+    QSet<QString> drawn;
     for (int i = 0; i < 30; ++i) {
         QStringList texts;
         QStringList names;
@@ -177,7 +186,9 @@ void AccessibilityTest::hiddenNumberIsNeverExposed()
             QVERIFY2(!text.contains(QStringLiteral("9999")) && text != u"0" && text != u"1" && text != u"2",
                      qPrintable(text));
         spin->click();
+        drawn.insert(hiddenNumber(game));
     }
+    QCOMPARE(drawn, (QSet<QString>{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
     for (const QString &text : std::as_const(eventTexts))
         QVERIFY2(!text.contains(QStringLiteral("9999")) && text != u"0" && text != u"1" && text != u"2",
                  qPrintable(text));
