@@ -180,16 +180,18 @@ private:
     // before the actions taken while the box was open.
     std::map<int, QString> m_recent;
 
-    // This run of the program.
-    bool m_watchingGame = false;
-    bool m_ended = false;
-    int m_turnsSinceEnd = 0;
-    bool m_closeRequested = false;
-    std::array<bool, 3> m_pictures{};
-    int m_winBoxes = 0;
-    QPointer<QWidget> m_box;
-    std::vector<Click> m_clicks;
-    QString m_numberAtPress;
+    // This run of the program; each run starts from a fresh one.
+    struct ProgramRun {
+        bool watchingGame = false;
+        bool ended = false;
+        int turnsSinceEnd = 0;
+        bool closeRequested = false;
+        std::array<bool, 3> pictures{};
+        int winBoxes = 0;
+        QPointer<QWidget> box;
+        std::vector<Click> clicks;
+        QString numberAtPress;
+    } m_run;
 };
 
 Storm::Storm(quint32 seed, const Settings &settings)
@@ -231,11 +233,7 @@ QPushButton *Storm::gameButton(int index) const
 int Storm::runProgram()
 {
     ++m_tally.runs;
-    m_watchingGame = false;
-    m_ended = false;
-    m_turnsSinceEnd = 0;
-    m_winBoxes = 0;
-    m_clicks.clear();
+    m_run = {};
     const int status = runUntilProgramEnds([this] { start(); }, WatchdogMs);
     m_driver.stop();
     m_watch.stop();
@@ -243,7 +241,7 @@ int Storm::runProgram()
         fail(QStringLiteral("Qt said: ") + problems().join(QStringLiteral(" | ")));
     if (m_failure.isEmpty() && status == -1)
         fail(QStringLiteral("the program had not ended after %1 ms").arg(WatchdogMs));
-    if (m_failure.isEmpty() && !m_ended)
+    if (m_failure.isEmpty() && !m_run.ended)
         fail(QStringLiteral("the program ended with status %1 while a window was shown").arg(status));
     if (m_failure.isEmpty() && status != 0)
         fail(QStringLiteral("the program ended with status %1").arg(status));
@@ -280,7 +278,7 @@ void noteClicks(QAbstractButton *button, std::vector<Click> &clicks, Click::Kind
 
 void Storm::watchGate()
 {
-    noteClicks(checkButton(gate()), m_clicks, Click::Check, -1,
+    noteClicks(checkButton(gate()), m_run.clicks, Click::Check, -1,
                [this] { return typedText(); });
 }
 
@@ -288,19 +286,19 @@ void Storm::watchGate()
 // the moment it exists.
 void Storm::watchGame()
 {
-    if (!game() || m_watchingGame)
+    if (!game() || m_run.watchingGame)
         return;
-    m_watchingGame = true;
+    m_run.watchingGame = true;
     ++m_tally.games;
-    m_pictures = picturesShown();
-    if (m_pictures != std::array<bool, 3>{true, true, true})
+    m_run.pictures = picturesShown();
+    if (m_run.pictures != std::array<bool, 3>{true, true, true})
         fail(QStringLiteral("a new game began without all three piles"));
     for (int pile = 0; pile < 3; ++pile) {
         QObject::connect(gameButton(pile), &QAbstractButton::pressed, gameButton(pile),
-                         [this] { m_numberAtPress = hiddenNumber(); });
-        noteClicks(gameButton(pile), m_clicks, Click::Grab, pile, [this] { return m_numberAtPress; });
+                         [this] { m_run.numberAtPress = hiddenNumber(); });
+        noteClicks(gameButton(pile), m_run.clicks, Click::Grab, pile, [this] { return m_run.numberAtPress; });
     }
-    noteClicks(gameButton(3), m_clicks, Click::Spin, -1, [this] { return hiddenNumber(); });
+    noteClicks(gameButton(3), m_run.clicks, Click::Spin, -1, [this] { return hiddenNumber(); });
 }
 
 Storm::Action Storm::pick(std::span<const Weighted> actions)
@@ -349,22 +347,22 @@ void Storm::step()
         {6, &Storm::resize},
     }};
     QWidget *window = shownWindow();
-    if (!window || m_ended || !m_failure.isEmpty())
+    if (!window || m_run.ended || !m_failure.isEmpty())
         return;
     const Observed before = observe();
-    m_closeRequested = false;
+    m_run.closeRequested = false;
     const bool last = m_actions >= ActionsPerSeed;
     const int action = begin();
     done(action, last ? requestClose(window)
                       : (this->*pick(window == gate() ? std::span(GateActions) : std::span(GameActions)))(window));
-    checkAction(before, m_closeRequested);
+    checkAction(before, m_run.closeRequested);
 }
 
 // Once a turn of the event loop, the nested ones of a box included.
 void Storm::watch()
 {
     // Ending is leaving the event loop at once, not some turns later.
-    if (m_ended && ++m_turnsSinceEnd > 100)
+    if (m_run.ended && ++m_run.turnsSinceEnd > 100)
         fail(QStringLiteral("the program went on with no window shown"));
     stepInBox();
 }
@@ -387,8 +385,8 @@ void Storm::stepInBox()
     QWidget *box = QApplication::activeModalWidget();
     if (!box || !m_failure.isEmpty())
         return;
-    if (box != m_box) {
-        m_box = box;
+    if (box != m_run.box) {
+        m_run.box = box;
         noteBox(box);
     }
     QWidget *behind = shownWindow();
@@ -499,7 +497,7 @@ QString Storm::typePassword(QWidget *window)
 // A window manager's close request, or the program's own close().
 QString Storm::requestClose(QWidget *window)
 {
-    m_closeRequested = true;
+    m_run.closeRequested = true;
     if (chance(50)) {
         window->close();
         return QStringLiteral("close() %1").arg(window->objectName());
@@ -642,19 +640,19 @@ Observed Storm::observe() const
     }
     if (gate())
         state.typed = typedText();
-    state.clicks = m_clicks.size();
+    state.clicks = m_run.clicks.size();
     state.wrongPasswords = m_tally.wrongPasswords;
     return state;
 }
 
 void Storm::checkAction(const Observed &before, bool closeRequested)
 {
-    const std::span<const Click> clicks = std::span(m_clicks).subspan(before.clicks);
+    const std::span<const Click> clicks = std::span(m_run.clicks).subspan(before.clicks);
     if (game())
         checkGame(before, clicks);
     checkGate(before, clicks);
     checkEnd(closeRequested);
-    m_clicks.clear();
+    m_run.clicks.clear();
 }
 
 void Storm::checkGame(const Observed &before, std::span<const Click> clicks)
@@ -676,18 +674,18 @@ void Storm::checkGame(const Observed &before, std::span<const Click> clicks)
         const bool matchingGrab = std::any_of(clicks.begin(), clicks.end(), [pile](const Click &c) {
             return c.kind == Click::Grab && c.pile == pile && c.seen == QString::number(pile);
         });
-        if (now[pile] && !m_pictures[pile])
+        if (now[pile] && !m_run.pictures[pile])
             fail(QStringLiteral("picture %1 came back").arg(pile + 1));
-        if (!now[pile] && m_pictures[pile] && !matchingGrab)
+        if (!now[pile] && m_run.pictures[pile] && !matchingGrab)
             fail(QStringLiteral("picture %1 went without a grab of it at number %2").arg(pile + 1).arg(pile));
         if (now[pile] && matchingGrab)
             fail(QStringLiteral("picture %1 stayed after a grab of it at number %2").arg(pile + 1).arg(pile));
     }
-    m_pictures = now;
+    m_run.pictures = now;
     const bool allTaken = now == std::array<bool, 3>{};
-    if (allTaken != (m_winBoxes == 1))
+    if (allTaken != (m_run.winBoxes == 1))
         fail(QStringLiteral("%1 win boxes with %2 pictures left")
-                 .arg(m_winBoxes)
+                 .arg(m_run.winBoxes)
                  .arg(std::count(now.begin(), now.end(), true)));
 }
 
@@ -722,15 +720,15 @@ void Storm::checkEnd(bool closeRequested)
     if (shownWindow()) {
         if (closeRequested)
             fail(QStringLiteral("a close request did not end the program"));
-        else if (m_winBoxes > 0)
+        else if (m_run.winBoxes > 0)
             fail(QStringLiteral("the program went on after the win box"));
         return;
     }
-    if (!closeRequested && m_winBoxes == 0)
+    if (!closeRequested && m_run.winBoxes == 0)
         fail(QStringLiteral("the windows went without a close request or a win"));
-    m_ended = true;
+    m_run.ended = true;
     m_tally.closes += closeRequested ? 1 : 0;
-    m_tally.wins += m_winBoxes > 0 ? 1 : 0;
+    m_tally.wins += m_run.winBoxes > 0 ? 1 : 0;
     m_driver.stop();
 }
 
@@ -749,8 +747,8 @@ void Storm::noteBox(QWidget *box)
     if (!message) {
         fail(QStringLiteral("a window that is no message box opened: %1").arg(box->windowTitle()));
     } else if (message->text() == WinText) {
-        ++m_winBoxes;
-        if (m_winBoxes > 1)
+        ++m_run.winBoxes;
+        if (m_run.winBoxes > 1)
             fail(QStringLiteral("a second win box in one game"));
         if (!game() || !game()->isVisible() || picturesShown() != std::array<bool, 3>{})
             fail(QStringLiteral("the win box came before all three piles were taken"));
