@@ -23,8 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${COINGRAB_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-# Times New Roman is drawn in its metric twin, Liberation Serif, where present.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation2)
+# Times New Roman is drawn in its metric twin, Liberation Serif, where
+# present; qt6-wayland gives native windows in a Wayland session, where Qt
+# would otherwise fall back to Xwayland with a warning.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, qt6-wayland")
 set(CPACK_PACKAGE_DESCRIPTION
     "Coin Grab opens a password window; one of two accepted passwords, kept
 as argon2id hashes in a settings file, opens the game window. Spin draws
