@@ -3,7 +3,10 @@
 # make test-asan  runs every test again in a build with AddressSanitizer,
 #             UndefinedBehaviorSanitizer and leak checking
 # make install [PREFIX=/usr/local] [DESTDIR=...]
-# make deb    builds a Debian package in build/deb/
+# make deb    builds a Debian package in build/deb/, the same bytes for one
+#             commit wherever and whenever it is built
+# make dist   writes the source tarball of the last commit,
+#             build/coingrab-VERSION.tar.gz, and its SHA-256 beside it
 #
 # Each target first installs the Debian packages it needs that are missing.
 
@@ -15,7 +18,7 @@ WERROR ?= $(if $(CI),ON,OFF)
 JOBS ?= $(shell nproc)
 NEEDS = build
 
-.PHONY: play test test-asan configure program build deps install deb clean
+.PHONY: play test test-asan configure program build deps install deb dist clean
 
 # Only the program: the tests are built by make test.
 play: program
@@ -53,7 +56,16 @@ deb: deps
 	cmake -S . -B $(BUILD_DIR)/deb -DCMAKE_BUILD_TYPE=Release -DCOINGRAB_TESTS=OFF \
 	      -DCOINGRAB_WERROR=$(WERROR) -DCMAKE_INSTALL_BINDIR=games
 	cmake --build $(BUILD_DIR)/deb --parallel $(JOBS)
-	cd $(BUILD_DIR)/deb && cpack -G DEB
+	cd $(BUILD_DIR)/deb && umask 022 && cpack -G DEB
+
+VERSION = $(shell git show HEAD:CMakeLists.txt | sed -n 's/^project.coingrab VERSION \([^ ]*\).*/\1/p')
+DIST = coingrab-$(VERSION).tar.gz
+dist:
+	@git diff --quiet HEAD || echo "make dist: uncommitted changes are not in $(DIST)" >&2
+	mkdir -p $(BUILD_DIR)
+	git -c tar.umask=0022 -c tar.tar.gz.command='gzip -9n' archive --prefix=coingrab-$(VERSION)/ \
+	    --output=$(BUILD_DIR)/$(DIST) HEAD
+	cd $(BUILD_DIR) && sha256sum $(DIST) >$(DIST).sha256
 
 clean:
 	rm -rf $(BUILD_DIR)

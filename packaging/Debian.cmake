@@ -32,4 +32,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 as argon2id hashes in a settings file, opens the game window. Spin draws
 a hidden number, and each Grab button takes its pile of gold coins when
 the number matches. Taking all three piles wins the game.")
+# Packages of one commit are the same bytes, whenever they are made.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake)
+set(CPACK_COINGRAB_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 include(CPack)
