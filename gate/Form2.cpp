@@ -49,7 +49,14 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
 
 void Form2::onCheckClicked()
 {
-    switch (PasswordCheck(m_settings, Text1->text())) {
+    CheckResult result;
+    try {
+        result = PasswordCheck(m_settings, Text1->text());
+    } catch (const PasswordCheckFailure &failure) {
+        // Not a wrong password: the program cannot go on without a check.
+        throw Toolkit::ToolkitFailure(tr("check the password (%1)").arg(QString::fromLocal8Bit(failure.what())));
+    }
+    switch (result) {
     case CheckResult::FirstPassword:
     case CheckResult::SecondPassword:
         hide();

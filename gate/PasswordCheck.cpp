@@ -1,5 +1,7 @@
 #include "PasswordCheck.h"
 
+#include <QScopeGuard>
+
 #include <sodium.h>
 
 #include <future>
@@ -9,7 +11,8 @@ namespace {
 
 // Verifies `password` against both hashes at once, the second on a thread
 // of its own: a wrong password, which needs both, then costs the time of
-// one verification, and every answer takes as long as any other.
+// one verification, and every answer takes as long as any other. A
+// failure on either thread is thrown once both have ended.
 std::pair<bool, bool> verifyBoth(const Settings &settings, std::string_view password)
 {
     std::future<bool> second;
@@ -32,8 +35,8 @@ CheckResult PasswordCheck(const Settings &settings, const QString &text)
     if (!text.isValidUtf16())
         return CheckResult::NoMatch;
     QByteArray typed = text.toUtf8();
-    const auto [first, second] = verifyBoth(settings, std::string_view(typed.constData(), typed.size()));
-    sodium_memzero(typed.data(), typed.size());
+    const auto wipe = qScopeGuard([&] { sodium_memzero(typed.data(), size_t(typed.size())); });
+    const auto [first, second] = verifyBoth(settings, std::string_view(typed.constData(), size_t(typed.size())));
     if (first)
         return CheckResult::FirstPassword;
     return second ? CheckResult::SecondPassword : CheckResult::NoMatch;

@@ -3,12 +3,17 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <stdexcept>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
 constexpr unsigned long long HashPasses = 2;
 constexpr size_t HashMemory = 19 * 1024 * 1024;
+
+static_assert(PasswordHash::LargestMemoryKiB == crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE / 1024);
+static_assert(PasswordHash::LargestWork
+              == crypto_pwhash_argon2id_OPSLIMIT_SENSITIVE * (crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE / 1024));
 
 void initSodium()
 {
@@ -17,45 +22,134 @@ void initSodium()
         throw std::runtime_error("libsodium could not be initialised");
 }
 
-} // namespace
+int base64Digit(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
 
-static_assert(crypto_pwhash_STRBYTES == 128, "PasswordHash keeps 128 bytes");
+// Reads a hash string from left to right: each step takes what it expects
+// from the front of the rest, or answers false and takes nothing.
+class HashReader {
+public:
+    explicit HashReader(std::string_view text)
+        : m_rest(text)
+    {
+    }
+
+    bool word(std::string_view expected)
+    {
+        if (!m_rest.starts_with(expected))
+            return false;
+        m_rest.remove_prefix(expected.size());
+        return true;
+    }
+
+    // Decimal digits without a leading zero, for a number of at least `least` below 2^32.
+    bool number(std::uint32_t &value, std::uint32_t least)
+    {
+        const size_t digits = std::min(m_rest.find_first_not_of("0123456789"), m_rest.size());
+        if (digits == 0 || digits > 10 || (digits > 1 && m_rest[0] == '0'))
+            return false;
+        std::uint64_t read = 0;
+        for (char c : m_rest.substr(0, digits))
+            read = read * 10 + std::uint64_t(c - '0');
+        if (read < least || read > UINT32_MAX)
+            return false;
+        value = std::uint32_t(read);
+        m_rest.remove_prefix(digits);
+        return true;
+    }
+
+    // Exactly as many base64 digits as `bytes` needs, the bits of the
+    // last digit beyond them zero, as an encoder writes them.
+    template <size_t N>
+    bool base64(std::array<unsigned char, N> &bytes)
+    {
+        constexpr size_t digits = (N * 8 + 5) / 6;
+        if (m_rest.size() < digits)
+            return false;
+        unsigned bits = 0;
+        int pending = 0;
+        size_t filled = 0;
+        for (char c : m_rest.substr(0, digits)) {
+            const int digit = base64Digit(c);
+            if (digit < 0)
+                return false;
+            bits = ((bits << 6) | unsigned(digit)) & 0xFFF;
+            pending += 6;
+            if (pending >= 8) {
+                pending -= 8;
+                bytes[filled++] = static_cast<unsigned char>(bits >> pending);
+            }
+        }
+        if ((bits & ((1u << pending) - 1)) != 0)
+            return false;
+        m_rest.remove_prefix(digits);
+        return true;
+    }
+
+    bool atEnd() const { return m_rest.empty(); }
+
+private:
+    std::string_view m_rest;
+};
+
+} // namespace
 
 std::optional<PasswordHash> PasswordHash::parse(std::string_view text)
 {
-    initSodium();
-    const std::string_view prefix = crypto_pwhash_argon2id_STRPREFIX;
     PasswordHash hash;
-    if (!text.starts_with(prefix) || text.size() >= hash.m_text.size()
-        || text.find('\0') != std::string_view::npos)
+    HashReader reader(text);
+    if (!reader.word("$argon2id$v=19$m=")
+        || !reader.number(hash.m_memoryKiB, crypto_pwhash_argon2id_MEMLIMIT_MIN / 1024)
+        || !reader.word(",t=") || !reader.number(hash.m_passes, crypto_pwhash_argon2id_OPSLIMIT_MIN)
+        || !reader.word(",p=1$") || !reader.base64(hash.m_salt) || !reader.word("$")
+        || !reader.base64(hash.m_hash) || !reader.atEnd())
         return std::nullopt;
-    std::copy(text.begin(), text.end(), hash.m_text.begin());
-    // needs_rehash decodes the whole string and answers -1 when it is malformed.
-    if (crypto_pwhash_argon2id_str_needs_rehash(hash.m_text.data(), HashPasses, HashMemory) < 0)
-        return std::nullopt;
+    hash.m_text = text;
     return hash;
 }
 
 PasswordHash PasswordHash::make(std::string_view password)
 {
     initSodium();
-    PasswordHash hash;
-    if (crypto_pwhash_argon2id_str(hash.m_text.data(), password.data(), password.size(),
-                                   HashPasses, HashMemory)
-        != 0)
+    std::array<char, crypto_pwhash_STRBYTES> text{};
+    if (crypto_pwhash_argon2id_str(text.data(), password.data(), password.size(), HashPasses, HashMemory) != 0)
         throw std::runtime_error("not enough memory to hash the password");
-    return hash;
+    // What libsodium makes is what parse reads.
+    return parse(text.data()).value();
+}
+
+bool PasswordHash::isTooCostly() const
+{
+    return m_memoryKiB > LargestMemoryKiB || std::uint64_t(m_memoryKiB) * m_passes > LargestWork;
 }
 
 bool PasswordHash::verifies(std::string_view password) const
 {
     initSodium();
-    return crypto_pwhash_argon2id_str_verify(m_text.data(), password.data(), password.size()) == 0;
-}
-
-std::string PasswordHash::text() const
-{
-    return m_text.data();
+    // crypto_pwhash_str_verify would answer a failed allocation as a
+    // mismatch; deriving the hash here tells them apart.
+    decltype(m_hash) derived{};
+    if (crypto_pwhash(derived.data(), derived.size(), password.data(), password.size(), m_salt.data(),
+                      m_passes, size_t(m_memoryKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13)
+        != 0) {
+        const int error = errno;
+        throw PasswordCheckFailure(error == ENOMEM ? "not enough memory" : std::strerror(error));
+    }
+    const bool same = sodium_memcmp(derived.data(), m_hash.data(), derived.size()) == 0;
+    sodium_memzero(derived.data(), derived.size());
+    return same;
 }
 
 bool isPasswordForm(std::string_view password)

@@ -1,9 +1,52 @@
 #include "gate/PasswordCheck.h"
+#include "support/Sanitizers.h"
 #include "support/TestSettings.h"
 
+#include <QFile>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(CheckResult)
+
+namespace {
+
+// Made by libsodium's crypto_pwhash_str at costs other than the program's own.
+const std::string Goldcoins64KiB3Passes =
+    "$argon2id$v=19$m=64,t=3,p=1$pFEljVxtoAelwkWGkgMq/A$UnM1MxzS0cnxsyVUclQxlvvT/kI6siGZhR7+JClPjfg";
+const std::string Treasures8KiB1Pass =
+    "$argon2id$v=19$m=8,t=1,p=1$ARU5K9LjR0vCPijkPC7dIg$qwCbUkJYrpQ9FX3FW0+2Qdrls8MILS8a/OjwRKHVpWI";
+
+// While it lives, this process may map only `more` bytes beyond what it has now.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t more)
+    {
+        // Its first number is the size of the address space, in pages.
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        const rlim_t pages = statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(0).toULongLong() : 0;
+        if (pages == 0 || ::getrlimit(RLIMIT_AS, &m_before) != 0)
+            return;
+        rlimit limited = m_before;
+        limited.rlim_cur = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + more;
+        m_set = ::setrlimit(RLIMIT_AS, &limited) == 0;
+    }
+    ~AddressSpaceLimit()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_AS, &m_before);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit &) = delete;
+    AddressSpaceLimit &operator=(const AddressSpaceLimit &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    bool m_set = false;
+};
+
+} // namespace
 
 class PasswordCheckTest : public QObject {
     Q_OBJECT
@@ -13,6 +56,10 @@ private Q_SLOTS:
     void check();
     void firstPasswordWinsWhenBothHoldIt();
     void loneSurrogateIsNotTheReplacementCharacter();
+    void verifiesAtTheHashOwnCost_data();
+    void verifiesAtTheHashOwnCost();
+    void failedHashIsNoWrongPassword_data();
+    void failedHashIsNoWrongPassword();
 };
 
 void PasswordCheckTest::check_data()
@@ -60,6 +107,56 @@ void PasswordCheckTest::loneSurrogateIsNotTheReplacementCharacter()
     const Settings settings{PasswordHash::make("GOLDCOINS\xEF\xBF\xBD"), PasswordHash::make("TREASURES")};
     QCOMPARE(PasswordCheck(settings, TestPassword1 + QChar(0xFFFD)), CheckResult::FirstPassword);
     QCOMPARE(PasswordCheck(settings, TestPassword1 + QChar(0xD800)), CheckResult::NoMatch);
+}
+
+void PasswordCheckTest::verifiesAtTheHashOwnCost_data()
+{
+    QTest::addColumn<QString>("hash");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("verifies");
+    QTest::newRow("64 KiB, 3 passes") << QString::fromStdString(Goldcoins64KiB3Passes) << TestPassword1 << true;
+    QTest::newRow("64 KiB, 3 passes, one letter off")
+        << QString::fromStdString(Goldcoins64KiB3Passes) << QStringLiteral("GOLDCOINT") << false;
+    QTest::newRow("8 KiB, 1 pass") << QString::fromStdString(Treasures8KiB1Pass) << TestPassword2 << true;
+}
+
+void PasswordCheckTest::verifiesAtTheHashOwnCost()
+{
+    QFETCH(QString, hash);
+    QFETCH(QString, password);
+    QFETCH(bool, verifies);
+    const std::optional<PasswordHash> parsed = PasswordHash::parse(hash.toStdString());
+    QVERIFY(parsed);
+    QCOMPARE(parsed->verifies(password.toStdString()), verifies);
+}
+
+void PasswordCheckTest::failedHashIsNoWrongPassword_data()
+{
+    QTest::addColumn<bool>("firstFails"); // else the second, on the other thread
+    QTest::newRow("first hash") << true;
+    QTest::newRow("second hash") << false;
+}
+
+void PasswordCheckTest::failedHashIsNoWrongPassword()
+{
+    if (AddressSanitizerBuild)
+        QSKIP("AddressSanitizer cannot run with its address space limited");
+    QFETCH(bool, firstFails);
+    const PasswordHash large = PasswordHash::parse(Password1HashAt1GiB).value();
+    const Settings settings = firstFails ? Settings{large, testSettings().Password2}
+                                         : Settings{testSettings().Password1, large};
+    QString failure;
+    {
+        // Room for the other hash's 19 MiB and a thread, not for 1 GiB.
+        const AddressSpaceLimit limit(256 << 20);
+        QVERIFY(limit.isSet());
+        try {
+            PasswordCheck(settings, TestPassword1);
+        } catch (const PasswordCheckFailure &error) {
+            failure = QString::fromLocal8Bit(error.what());
+        }
+    }
+    QCOMPARE(failure, QStringLiteral("not enough memory"));
 }
 
 QTEST_GUILESS_MAIN(PasswordCheckTest)

@@ -1,5 +1,6 @@
 // The real program in an X server of its own, driven as a person would
 // with xdotool. Screenshots are saved in SCREENSHOT_DIR.
+#include "support/Sanitizers.h"
 #include "support/TestSettings.h"
 #include "support/XServer.h"
 
@@ -51,9 +52,12 @@ private Q_SLOTS:
     void playsTheWholeGame();
     void staysSharpAtTwiceTheScale();
     void badSettingsStopBeforeAnyWindow();
+    void checkWithoutMemoryEndsTheProgram();
 
 private:
-    bool start(const QString &settingsPath, const QStringList &extraEnvironment = {});
+    // wrapper: a command that runs the program, as {"prlimit", ..., "--"}.
+    bool start(const QString &settingsPath, const QStringList &extraEnvironment = {},
+               const QStringList &wrapper = {});
     int waitForEnd();
     // scale: the window's scale factor, which moves its controls.
     XWindowId enterPassword(const QString &password, int scale = 1);
@@ -87,7 +91,8 @@ void ProgramTest::cleanup()
         qWarning("coingrab wrote on stderr:\n%s", m_program.readAllStandardError().constData());
 }
 
-bool ProgramTest::start(const QString &settingsPath, const QStringList &extraEnvironment)
+bool ProgramTest::start(const QString &settingsPath, const QStringList &extraEnvironment,
+                        const QStringList &wrapper)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_x->displayName());
@@ -95,7 +100,8 @@ bool ProgramTest::start(const QString &settingsPath, const QStringList &extraEnv
     for (const QString &variable : extraEnvironment)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     m_program.setProcessEnvironment(environment);
-    m_program.start(QStringLiteral(COINGRAB_BINARY), {QStringLiteral("--config"), settingsPath});
+    const QStringList command = wrapper + QStringList{QStringLiteral(COINGRAB_BINARY), QStringLiteral("--config"), settingsPath};
+    m_program.start(command.first(), command.mid(1));
     return m_program.waitForStarted();
 }
 
@@ -338,6 +344,29 @@ void ProgramTest::badSettingsStopBeforeAnyWindow()
     QVERIFY2(err.contains("Password1 is not an argon2id password hash"), err.constData());
     QVERIFY2(err.contains(bad.toUtf8()), err.constData());
     QVERIFY(!err.contains("GOLDCOINS") && !err.contains("TREASURES"));
+}
+
+// A hash that cannot be computed is not a wrong password: the right one,
+// with too little memory to check it, ends the program with a failure.
+void ProgramTest::checkWithoutMemoryEndsTheProgram()
+{
+    if (AddressSanitizerBuild)
+        QSKIP("AddressSanitizer cannot start with its address space limited");
+    const QString large = m_dir.filePath(QStringLiteral("large.ini"));
+    QVERIFY(writeSettingsFile(large, Settings{PasswordHash::parse(Password1HashAt1GiB).value(),
+                                              testSettings().Password2}));
+
+    QVERIFY(start(large, {}, {QStringLiteral("prlimit"), QStringLiteral("--as=900000000"), QStringLiteral("--")}));
+    const XWindowId form2 = enterPassword(QStringLiteral("GOLDCOINS"));
+    QVERIFY(form2);
+    const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+    QVERIFY2(box, qPrintable(m_x->shownWindows().join(u',')));
+    save(m_x->settledScreen(), QStringLiteral("check-without-memory"), m_x->geometry(box));
+    QVERIFY(!m_x->findWindow(QStringLiteral("Form1")));
+    // A wrong password's box would leave the program running.
+    QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
+    QCOMPARE(waitForEnd(), 1);
+    QVERIFY2(m_x->shownWindows().isEmpty(), qPrintable(m_x->shownWindows().join(u',')));
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

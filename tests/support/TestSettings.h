@@ -25,3 +25,8 @@ const Settings &testSettings(HashCost cost = HashCost::Program);
 [[nodiscard]] bool writeSettingsFile(const QString &path, const QByteArray &content);
 // Writes a settings file that sets Password1 and Password2 to the hashes of `settings`.
 [[nodiscard]] bool writeSettingsFile(const QString &path, const Settings &settings = testSettings());
+
+// Password1 hashed at libsodium's largest memory limit, 1 GiB, and 1 pass:
+// what a process with less address space than that cannot check.
+inline const std::string Password1HashAt1GiB =
+    "$argon2id$v=19$m=1048576,t=1,p=1$xuvInW3o5XKPlqTPfBV8nA$8ZWxxu/zembL1xGzHE3GVIiAC0j8Q8U1srbLqsObDXE";
