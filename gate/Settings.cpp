@@ -1,9 +1,15 @@
 #include "Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QStandardPaths>
+#include <QScopeGuard>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 
 // The file is read here rather than with QSettings, which would split a
@@ -13,6 +19,7 @@
 namespace {
 
 constexpr qint64 LargestFile = 64 * 1024;
+const QString SettingsFile = QStringLiteral("/coingrab/coingrab.ini");
 
 const QString HowToHash = QStringLiteral(
     "Password1 and Password2 must each be set to an argon2id password hash at the top of the "
@@ -23,19 +30,56 @@ const QString HowToHash = QStringLiteral(
     throw SettingsError(problem + QStringLiteral("\n\n") + HowToHash);
 }
 
+[[noreturn]] void cannotRead(const QString &path, const QString &why)
+{
+    refuse(QStringLiteral("Cannot read the settings file “%1”: %2.").arg(path, why));
+}
+
+// A FIFO, a pipe, a terminal or a device could block the open or the read
+// for good: the file is opened without waiting and without becoming the
+// controlling terminal, and read only once it is known to be a regular file.
 QByteArray readFile(const QString &path)
 {
-    QFile file(path);
-    const auto cannotRead = [&] {
-        refuse(QStringLiteral("Cannot read the settings file “%1”: %2.").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::ReadOnly))
-        cannotRead();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        cannotRead(path, qt_error_string(errno));
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        cannotRead(path, qt_error_string(errno));
+    if (S_ISDIR(status.st_mode))
+        cannotRead(path, QStringLiteral("it is a folder"));
+    if (!S_ISREG(status.st_mode))
+        cannotRead(path, QStringLiteral("it is not a regular file"));
     // One byte more than a settings file may hold, for parseSettings to refuse.
-    const QByteArray content = file.read(LargestFile + 1);
-    if (file.error() != QFileDevice::NoError)
-        cannotRead();
+    QByteArray content(LargestFile + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < content.size()) {
+        const ssize_t got = ::read(fd, content.data() + filled, size_t(content.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            cannotRead(path, qt_error_string(errno));
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    content.truncate(filled);
     return content;
+}
+
+// Whether nothing at all is at path: a file that cannot be read, or a
+// folder, is there.
+bool isMissing(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// The XDG folders are given as absolute paths; any other value is ignored.
+bool isAbsolute(const QString &folder)
+{
+    return folder.startsWith(u'/');
 }
 
 // A name from the file as a message shows it: control characters, which a
@@ -87,6 +131,12 @@ PasswordHash hashSetting(const QString &path, const QHash<QByteArray, QByteArray
     if (!hash)
         refuse(QStringLiteral("In the settings file “%1”, %2 is not an argon2id password hash.")
                    .arg(path, QLatin1String(name)));
+    if (hash->isTooCostly())
+        refuse(QStringLiteral("In the settings file “%1”, the cost of the %2 hash is too high: checking a "
+                              "password against it may use at most %3 GiB of memory, and its memory "
+                              "times its passes may be at most %4 GiB. Make a new hash for %2.")
+                   .arg(path, QLatin1String(name), QString::number(PasswordHash::LargestMemoryKiB >> 20),
+                        QString::number(PasswordHash::LargestWork >> 20)));
     return *hash;
 }
 
@@ -98,10 +148,30 @@ SettingsError::SettingsError(const QString &message)
 {
 }
 
-QString defaultSettingsPath()
+// The XDG folders are found here rather than with QStandardPaths, which in
+// Qt 6.4 takes a relative XDG_CONFIG_HOME as it is and never looks in
+// XDG_CONFIG_DIRS.
+QString userSettingsPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/coingrab/coingrab.ini");
+    const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return (isAbsolute(home) ? home : QDir::homePath() + QStringLiteral("/.config")) + SettingsFile;
+}
+
+QString findSettingsFile(const QString &named)
+{
+    if (!named.isEmpty())
+        return named;
+    const QString user = userSettingsPath();
+    if (!isMissing(user))
+        return user;
+    QString folders = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (folders.isEmpty())
+        folders = QStringLiteral("/etc/xdg");
+    for (const QString &folder : folders.split(u':')) {
+        if (isAbsolute(folder) && !isMissing(folder + SettingsFile))
+            return folder + SettingsFile;
+    }
+    return user;
 }
 
 Settings parseSettings(const QByteArray &content, const QString &path)

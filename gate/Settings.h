@@ -26,10 +26,19 @@ private:
     QString m_message;
 };
 
-// $XDG_CONFIG_HOME/coingrab/coingrab.ini, by default ~/.config/coingrab/coingrab.ini.
-QString defaultSettingsPath();
+// The user's own settings file: $XDG_CONFIG_HOME/coingrab/coingrab.ini, or
+// ~/.config/coingrab/coingrab.ini when XDG_CONFIG_HOME is unset, empty or
+// not an absolute path.
+QString userSettingsPath();
 
-// The settings in the file at path, or SettingsError.
+// The settings file to read: `named` (the one --config names) when it is
+// not empty. Otherwise the user's own file, unless it does not exist and a
+// coingrab/coingrab.ini does under a folder of $XDG_CONFIG_DIRS (by
+// default /etc/xdg; entries that are not absolute paths are skipped): then
+// the first of those.
+QString findSettingsFile(const QString &named = {});
+
+// The settings in the regular file at path, or SettingsError.
 Settings loadSettings(const QString &path);
 
 // The settings in `content`, the bytes of the file at path, or

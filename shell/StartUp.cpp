@@ -38,7 +38,7 @@ int play(const QString &settingsPath, char *programName)
     std::optional<Settings> settings;
     QString settingsError;
     try {
-        settings = loadSettings(settingsPath.isEmpty() ? defaultSettingsPath() : settingsPath);
+        settings = loadSettings(findSettingsFile(settingsPath));
     } catch (const SettingsError &error) {
         settingsError = error.message();
     } catch (const std::exception &error) {

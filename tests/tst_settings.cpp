@@ -2,40 +2,120 @@
 #include "gate/Settings.h"
 #include "support/TestSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// What stands at a settings path that cannot be read.
+enum class Unreadable { Missing, Folder, Fifo, Terminal, Pipe };
+
+// `hash` with its cost, "m=19456,t=2" as the program makes it, replaced.
+QByteArray withCost(const QByteArray &hash, const QByteArray &cost)
+{
+    const QByteArray made = "m=19456,t=2";
+    if (!hash.contains(made))
+        qFatal("the test hash is not of the program's own cost");
+    return QByteArray(hash).replace(made, cost);
+}
+
+// `hash` with the unused low bits of its last base64 digit set: the same
+// 32 bytes to a lenient decoder, but not what an encoder writes.
+QByteArray withLastDigitUncanonical(const QByteArray &hash)
+{
+    const QByteArray digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray changed = hash;
+    changed.back() = digits[digits.indexOf(hash.back()) | 1];
+    return changed;
+}
+
+// `hash` with the first digit of its salt replaced by `digit`.
+QByteArray withFirstSaltDigit(const QByteArray &hash, char digit)
+{
+    QByteArray changed = hash;
+    changed[hash.indexOf(",p=1$") + 5] = digit;
+    return changed;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Unreadable)
 
 class SettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
+    void cleanup();
     void readsBothHashes_data();
     void readsBothHashes();
     void refusesBadFiles_data();
     void refusesBadFiles();
+    void acceptsCostsUpToSensitive_data();
+    void acceptsCostsUpToSensitive();
     void refusesMissingAndUnreadableFiles_data();
     void refusesMissingAndUnreadableFiles();
-    void defaultPathFollowsXdgConfigHome();
+    void userPathFollowsXdgConfigHome_data();
+    void userPathFollowsXdgConfigHome();
+    void findsTheFileToRead_data();
+    void findsTheFileToRead();
 
 private:
-    QString write(const QByteArray &content);
+    // Writes the file `name` in the test's folder.
+    QString write(const QByteArray &content, const QString &name = QStringLiteral("coingrab.ini"));
+    QString unreadable(Unreadable kind);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_startDir;
+    QHash<const char *, QByteArray> m_startEnvironment; // a null value: unset
+    std::vector<int> m_openFiles;
     QByteArray m_hash1;
     QByteArray m_hash2;
 };
 
+void SettingsTest::initTestCase()
+{
+    // Rows are made before init(), so the hashes are made before any row.
+    m_hash1 = QByteArray::fromStdString(testSettings().Password1.text());
+    m_hash2 = QByteArray::fromStdString(testSettings().Password2.text());
+    m_startDir = QDir::currentPath();
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+        m_startEnvironment.insert(variable, qEnvironmentVariableIsSet(variable) ? qgetenv(variable) : QByteArray());
+}
+
 void SettingsTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_hash1 = QByteArray::fromStdString(testSettings().Password1.text());
-    m_hash2 = QByteArray::fromStdString(testSettings().Password2.text());
 }
 
-QString SettingsTest::write(const QByteArray &content)
+void SettingsTest::cleanup()
 {
-    const QString path = m_dir->filePath(QStringLiteral("coingrab.ini"));
+    for (int file : m_openFiles)
+        ::close(file);
+    m_openFiles.clear();
+    QDir::setCurrent(m_startDir);
+    for (auto [variable, value] : m_startEnvironment.asKeyValueRange()) {
+        if (value.isNull())
+            qunsetenv(variable);
+        else
+            qputenv(variable, value);
+    }
+}
+
+QString SettingsTest::write(const QByteArray &content, const QString &name)
+{
+    const QString path = m_dir->filePath(name);
     if (!writeSettingsFile(path, content))
         qFatal("cannot write %s", qPrintable(path));
     return path;
@@ -106,6 +186,38 @@ void SettingsTest::refusesBadFiles_data()
     QTest::newRow("not key = value")
         << QByteArray("Password1=%1\nTREASURES\nPassword2=%2\n")
         << QStringLiteral("Line 2 of the settings file") << QByteArray("TREASURES");
+    // What libsodium's own parser lets through, though it never made it.
+    QTest::newRow("a byte 0x80 after the hash")
+        << QByteArray("Password1=%1\x80\nPassword2=%2\n")
+        << QStringLiteral("Password1 is not an argon2id password hash") << m_hash1;
+    QTest::newRow("hash cut to 30 bytes, still base64")
+        << QByteArray("Password1=") + m_hash1.chopped(3) + QByteArray("\nPassword2=%2\n")
+        << QStringLiteral("Password1 is not an argon2id password hash") << m_hash1.chopped(3);
+    QTest::newRow("last digit with its unused bits set")
+        << QByteArray("Password1=%1\nPassword2=") + withLastDigitUncanonical(m_hash2) + QByteArray("\n")
+        << QStringLiteral("Password2 is not an argon2id password hash") << withLastDigitUncanonical(m_hash2);
+    QTest::newRow("a number with a leading zero")
+        << QByteArray("Password1=") + withCost(m_hash1, "m=019456,t=2") + QByteArray("\nPassword2=%2\n")
+        << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray("019456");
+    QTest::newRow("passes past 2^32")
+        << QByteArray("Password1=") + withCost(m_hash1, "m=19456,t=4294967296") + QByteArray("\nPassword2=%2\n")
+        << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray("4294967296");
+    QTest::newRow("two lanes")
+        << QByteArray("Password1=") + QByteArray(m_hash1).replace(",p=1$", ",p=2$") + QByteArray("\nPassword2=%2\n")
+        << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray();
+    QTest::newRow("URL-safe base64 in the salt")
+        << QByteArray("Password1=") + withFirstSaltDigit(m_hash1, '-') + QByteArray("\nPassword2=%2\n")
+        << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray();
+    // Costs past libsodium's "sensitive" limits would freeze "Check".
+    QTest::newRow("passes at their largest")
+        << QByteArray("Password1=") + withCost(m_hash1, "m=19456,t=4294967295") + QByteArray("\nPassword2=%2\n")
+        << QStringLiteral("the cost of the Password1 hash is too high") << QByteArray("4294967295");
+    QTest::newRow("4 GiB of memory")
+        << QByteArray("Password1=%1\nPassword2=") + withCost(m_hash2, "m=4194304,t=1") + QByteArray("\n")
+        << QStringLiteral("the cost of the Password2 hash is too high") << QByteArray("4194304");
+    QTest::newRow("1 GiB, one pass more than sensitive")
+        << QByteArray("Password1=") + withCost(m_hash1, "m=1048576,t=5") + QByteArray("\nPassword2=%2\n")
+        << QStringLiteral("Make a new hash for Password1") << QByteArray("1048576");
     QTest::newRow("too large")
         << QByteArray("Password1=%1\nPassword2=%2\n") + QByteArray(70000, ';')
         << QStringLiteral("is larger than 64 KiB") << QByteArray();
@@ -139,23 +251,81 @@ void SettingsTest::refusesBadFiles()
     }
 }
 
+void SettingsTest::acceptsCostsUpToSensitive_data()
+{
+    QTest::addColumn<QByteArray>("cost");
+    QTest::newRow("OWASP's minimum, 19 MiB and 2 passes") << QByteArray("m=19456,t=2");
+    QTest::newRow("libsodium's lowest") << QByteArray("m=8,t=1");
+    QTest::newRow("libsodium's interactive") << QByteArray("m=65536,t=2");
+    QTest::newRow("libsodium's moderate") << QByteArray("m=262144,t=3");
+    QTest::newRow("libsodium's sensitive") << QByteArray("m=1048576,t=4");
+    QTest::newRow("half the memory, twice the passes") << QByteArray("m=524288,t=8");
+}
+
+void SettingsTest::acceptsCostsUpToSensitive()
+{
+    QFETCH(QByteArray, cost);
+    const QByteArray hash = withCost(m_hash1, cost);
+    const Settings settings = loadSettings(write("Password1 = " + hash + "\nPassword2 = " + m_hash2 + "\n"));
+    QCOMPARE(QByteArray::fromStdString(settings.Password1.text()), hash);
+}
+
 void SettingsTest::refusesMissingAndUnreadableFiles_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<Unreadable>("kind");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("missing") << QStringLiteral("missing.ini") << QStringLiteral("Cannot read the settings file");
-    QTest::newRow("a folder") << QStringLiteral(".") << QStringLiteral("Cannot read the settings file");
+    QTest::newRow("missing") << Unreadable::Missing << QStringLiteral("No such file or directory");
+    QTest::newRow("a folder") << Unreadable::Folder << QStringLiteral("it is a folder");
+    // Each of these blocked the open or the read for good.
+    QTest::newRow("a FIFO") << Unreadable::Fifo << QStringLiteral("it is not a regular file");
+    QTest::newRow("a terminal") << Unreadable::Terminal << QStringLiteral("it is not a regular file");
+    QTest::newRow("a pipe, as /dev/stdin can be") << Unreadable::Pipe << QStringLiteral("it is not a regular file");
+}
+
+QString SettingsTest::unreadable(Unreadable kind)
+{
+    switch (kind) {
+    case Unreadable::Missing:
+        return m_dir->filePath(QStringLiteral("missing.ini"));
+    case Unreadable::Folder:
+        return m_dir->path();
+    case Unreadable::Fifo: {
+        const QString path = m_dir->filePath(QStringLiteral("fifo.ini"));
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qFatal("cannot make a FIFO");
+        return path;
+    }
+    case Unreadable::Terminal: {
+        // A terminal with nothing typed: a read would wait for a line.
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+            qFatal("cannot open a pseudo-terminal");
+        m_openFiles.push_back(terminal);
+        return QString::fromLocal8Bit(::ptsname(terminal));
+    }
+    case Unreadable::Pipe: {
+        // Its writing end stays open, so a read would wait for more.
+        int ends[2];
+        if (::pipe(ends) != 0)
+            qFatal("cannot make a pipe");
+        m_openFiles.insert(m_openFiles.end(), {ends[0], ends[1]});
+        return QStringLiteral("/dev/fd/%1").arg(ends[0]);
+    }
+    }
+    return {};
 }
 
 void SettingsTest::refusesMissingAndUnreadableFiles()
 {
-    QFETCH(QString, name);
+    QFETCH(Unreadable, kind);
     QFETCH(QString, problem);
-    const QString path = m_dir->filePath(name);
+    const QString path = unreadable(kind);
     try {
         loadSettings(path);
         QFAIL("the settings were accepted");
     } catch (const SettingsError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("Cannot read the settings file")),
+                 qPrintable(error.message()));
         QVERIFY2(error.message().contains(problem), qPrintable(error.message()));
         QVERIFY2(error.message().contains(path), qPrintable(error.message()));
         QVERIFY2(error.message().contains(QStringLiteral("Password1 and Password2")),
@@ -163,10 +333,78 @@ void SettingsTest::refusesMissingAndUnreadableFiles()
     }
 }
 
-void SettingsTest::defaultPathFollowsXdgConfigHome()
+void SettingsTest::userPathFollowsXdgConfigHome_data()
 {
-    qputenv("XDG_CONFIG_HOME", m_dir->path().toUtf8());
-    QCOMPARE(defaultSettingsPath(), m_dir->filePath(QStringLiteral("coingrab/coingrab.ini")));
+    QTest::addColumn<QString>("configHome"); // % stands for the test's folder
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("absolute") << QStringLiteral("%/config") << QStringLiteral("%/config/coingrab/coingrab.ini");
+    QTest::newRow("unset") << QString() << QStringLiteral("%/home/.config/coingrab/coingrab.ini");
+    // Not taken against the current folder.
+    QTest::newRow("relative") << QStringLiteral("config") << QStringLiteral("%/home/.config/coingrab/coingrab.ini");
+}
+
+void SettingsTest::userPathFollowsXdgConfigHome()
+{
+    QFETCH(QString, configHome);
+    QFETCH(QString, expected);
+    QDir::setCurrent(m_dir->path());
+    qputenv("HOME", m_dir->filePath(QStringLiteral("home")).toUtf8());
+    if (!configHome.isNull())
+        qputenv("XDG_CONFIG_HOME", configHome.replace(u'%', m_dir->path()).toUtf8());
+    QCOMPARE(userSettingsPath(), expected.replace(u'%', m_dir->path()));
+}
+
+void SettingsTest::findsTheFileToRead_data()
+{
+    // In the test's folder (%), which is also the current one: home/ is
+    // $HOME, and each of system1/ to system3/ and relative/ may hold a
+    // coingrab/coingrab.ini.
+    QTest::addColumn<QString>("userFile"); // "none", "file" or "folder"
+    QTest::addColumn<QStringList>("systemFiles");
+    QTest::addColumn<QString>("configDirs");
+    QTest::addColumn<QString>("named"); // what --config names
+    QTest::addColumn<QString>("expected");
+    const QString user = QStringLiteral("%/home/.config/coingrab/coingrab.ini");
+    const QStringList all{QStringLiteral("system1"), QStringLiteral("system2"), QStringLiteral("relative")};
+    QTest::newRow("the user's file wins")
+        << QStringLiteral("file") << all << QStringLiteral("%/system1") << QString() << user;
+    QTest::newRow("else the first in XDG_CONFIG_DIRS, relative ones skipped")
+        << QStringLiteral("none") << QStringList{QStringLiteral("system2"), QStringLiteral("system3"), QStringLiteral("relative")}
+        << QStringLiteral("relative::%/system1:%/system2:%/system3") << QString()
+        << QStringLiteral("%/system2/coingrab/coingrab.ini");
+    QTest::newRow("an unreadable user's file is not passed over")
+        << QStringLiteral("folder") << all << QStringLiteral("%/system1") << QString() << user;
+    QTest::newRow("no file at all names the user's")
+        << QStringLiteral("none") << QStringList{QStringLiteral("relative")}
+        << QStringLiteral("relative:%/system1") << QString() << user;
+    QTest::newRow("--config is never passed over")
+        << QStringLiteral("none") << all << QStringLiteral("%/system1") << QStringLiteral("%/missing.ini")
+        << QStringLiteral("%/missing.ini");
+}
+
+void SettingsTest::findsTheFileToRead()
+{
+    QFETCH(QString, userFile);
+    QFETCH(QStringList, systemFiles);
+    QFETCH(QString, configDirs);
+    QFETCH(QString, named);
+    QFETCH(QString, expected);
+    const QString root = m_dir->path();
+    QDir::setCurrent(root);
+    const auto place = [&](const QString &folder) {
+        QVERIFY(QDir(root).mkpath(folder + QStringLiteral("/coingrab")));
+        write("Password1 = " + m_hash1 + "\nPassword2 = " + m_hash2 + "\n", folder + QStringLiteral("/coingrab/coingrab.ini"));
+    };
+    for (const QString &folder : systemFiles)
+        place(folder);
+    if (userFile == QStringLiteral("file"))
+        place(QStringLiteral("home/.config"));
+    else if (userFile == QStringLiteral("folder"))
+        QVERIFY(QDir(root).mkpath(QStringLiteral("home/.config/coingrab/coingrab.ini")));
+    qputenv("HOME", (root + QStringLiteral("/home")).toUtf8());
+    qputenv("XDG_CONFIG_DIRS", configDirs.replace(u'%', root).toUtf8());
+
+    QCOMPARE(findSettingsFile(named.replace(u'%', root)), expected.replace(u'%', root));
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)
