@@ -3,10 +3,10 @@
 // - a refusal names the file, says how to make a hash, never repeats a
 //   value from the file, and holds no control character but its own line
 //   breaks (standard error and a message box show it as it is);
-// - each hash it gives is a value of the file, and its text reads back as
-//   the same hash.
-// It never verifies a password: argon2 is slow, and a hash may ask for any
-// amount of memory.
+// - each hash it gives is a value of the file, its text reads back as the
+//   same hash, libsodium reads it too, and it costs no more than allowed.
+// It never verifies a password: argon2 is slow, and a hash may ask for up
+// to 1 GiB of memory.
 #include "gate/PasswordHash.h"
 #include "gate/Settings.h"
 
@@ -15,6 +15,8 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <sodium.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -91,22 +93,20 @@ QList<Span> valueSpans(const QByteArray &content)
     return spans;
 }
 
-// `content` with every occurrence of `value` inside its values overwritten
-// by a filler of the same length, the lines otherwise as they were.
+// `content` with each value that is `value` overwritten by a filler of the
+// same length, the lines otherwise as they were. A value that only holds
+// it is left as it was: changed in its middle, a hash would bring another
+// refusal rather than the same one without the value.
 QByteArray withValueHidden(QByteArray content, const QList<Span> &spans, const QByteArray &value)
 {
     const QByteArray filler(value.size(), value.count('x') == value.size() ? 'y' : 'x');
-    for (const Span &span : spans) {
-        QByteArray text = content.mid(span.start, span.size);
-        // Overwriting can make a new occurrence across the filler's edge.
-        while (text.contains(value))
-            text.replace(value, filler);
-        content.replace(span.start, span.size, text);
-    }
+    for (const Span &span : spans)
+        if (QByteArrayView(content).sliced(span.start, span.size) == value)
+            content.replace(span.start, span.size, filler);
     return content;
 }
 
-// The message repeats a value when hiding the value in the file's values
+// The message repeats a value when hiding it wherever it is a whole value
 // shows it fewer times in the message: the times it still shows are the
 // message's own words or another part of the file, a name or the line
 // number, that happen to hold the same text.
@@ -152,6 +152,11 @@ void checkHash(const QByteArray &content, const PasswordHash &hash)
         fail("a loaded hash does not read back", shown);
     if (again->text() != text)
         fail("a loaded hash reads back as another", shown);
+    if (hash.isTooCostly())
+        fail("a loaded hash costs more than allowed", shown);
+    // What the grammar takes, libsodium's own reading of a hash takes too.
+    if (sodium_init() < 0 || crypto_pwhash_argon2id_str_needs_rehash(text.c_str(), 1, crypto_pwhash_argon2id_MEMLIMIT_MIN) < 0)
+        fail("libsodium does not read a loaded hash", shown);
 }
 
 } // namespace
