@@ -10,7 +10,6 @@
 #include <sodium.h>
 
 #include <cstdio>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
