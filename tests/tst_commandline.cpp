@@ -5,14 +5,17 @@
 #include "shell/ProgramInfo.h"
 #include "support/TestSettings.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,25 +30,22 @@ struct Run {
 // How the program's standard output is left.
 enum class Output { Read, Full, Closed };
 
-// The program with no display: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM
-// are unset, then `environment` ("NAME=value") is added.
-Run runProgram(const QStringList &arguments, const QByteArray &input = {},
-               const QStringList &environment = {}, Output output = Output::Read)
+// Sets `program` to be the real program with no display: DISPLAY,
+// WAYLAND_DISPLAY and QT_QPA_PLATFORM unset, then `environment`
+// ("NAME=value") added.
+void prepare(QProcess &program, const QStringList &environment)
 {
-    QProcess program;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         variables.remove(QString::fromLatin1(name));
     for (const QString &variable : environment)
         variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1, -1));
     program.setProcessEnvironment(variables);
-    program.setChildProcessModifier([output] {
-        if (output == Output::Full)
-            dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
-        else if (output == Output::Closed)
-            close(STDOUT_FILENO);
-    });
-    program.start(QStringLiteral(COINGRAB_BINARY), arguments);
+    program.setProgram(QStringLiteral(COINGRAB_BINARY));
+}
+
+Run finish(QProcess &program, const QByteArray &input)
+{
     program.write(input);
     program.closeWriteChannel();
     const bool ended = program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit;
@@ -53,6 +53,45 @@ Run runProgram(const QStringList &arguments, const QByteArray &input = {},
             program.readAllStandardError()};
 }
 
+Run runProgram(const QStringList &arguments, const QByteArray &input = {},
+               const QStringList &environment = {}, Output output = Output::Read)
+{
+    QProcess program;
+    prepare(program, environment);
+    program.setArguments(arguments);
+    program.setChildProcessModifier([output] {
+        if (output == Output::Full)
+            dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        else if (output == Output::Closed)
+            close(STDOUT_FILENO);
+    });
+    program.start();
+    return finish(program, input);
+}
+
+// The most address space, in bytes, that the process has had once it
+// waits in a read of its standard input; 0 when that cannot be told.
+qint64 addressSpaceWhenReading(qint64 pid)
+{
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    const auto read = [&](const char *name) {
+        QFile file(proc + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        // Blocked in read(0, …): the kernel names the wait, and on x86-64
+        // read is system call 0.
+        if (read("wchan").contains("pipe_read") || read("syscall").startsWith("0 0x0 ")) {
+            for (const QByteArray &line : read("status").split('\n'))
+                if (line.startsWith("VmPeak:"))
+                    return line.mid(7).trimmed().split(' ').constFirst().toLongLong() * 1024;
+            return 0;
+        }
+        QThread::msleep(10);
+    }
+    return 0;
+}
 // A settings file that accepts TestPassword1 and TestPassword2.
 QString writeTestSettings(const QTemporaryDir &dir)
 {
@@ -107,6 +146,7 @@ private Q_SLOTS:
     void hashPasswordAcceptsNineCapitals();
     void hashPasswordRefuses_data();
     void hashPasswordRefuses();
+    void hashPasswordOutOfMemory();
     void badSettingsAreToldEvenWithoutADisplay();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
@@ -235,6 +275,37 @@ void CommandLineTest::hashPasswordRefuses()
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.contains("exactly nine capital letters A to Z"), run.err.constData());
+}
+
+void CommandLineTest::hashPasswordOutOfMemory()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer cannot start under an address-space limit");
+#endif
+    QProcess waiting;
+    prepare(waiting, {});
+    waiting.setArguments({QStringLiteral("--hash-password")});
+    waiting.start();
+    QVERIFY(waiting.waitForStarted());
+    const qint64 used = addressSpaceWhenReading(waiting.processId());
+    waiting.kill();
+    waiting.waitForFinished();
+    if (used == 0)
+        QSKIP("cannot tell when the program waits for its input");
+    // Room for all that it has mapped, not for the 19 MiB that hashing needs.
+    const rlim_t limit = rlim_t(used) + 8 * 1024 * 1024;
+    QProcess program;
+    prepare(program, {});
+    program.setArguments({QStringLiteral("--hash-password")});
+    program.setChildProcessModifier([limit] {
+        const rlimit addressSpace{limit, limit};
+        setrlimit(RLIMIT_AS, &addressSpace);
+    });
+    program.start();
+    const Run run = finish(program, "GOLDCOINS\n");
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("coingrab: ") && run.err.contains("memory"), run.err.constData());
 }
 
 void CommandLineTest::badSettingsAreToldEvenWithoutADisplay()
