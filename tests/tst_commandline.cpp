@@ -515,8 +515,14 @@ void CommandLineTest::setPasswordsSavesSettingsTheGameAccepts()
     const QString config = dir.filePath(QStringLiteral("home/config"));
     const QString folder = config + QStringLiteral("/coingrab");
     const QString path = folder + QStringLiteral("/coingrab.ini");
+    // An administrator's file, which the command must neither take for
+    // the user's nor touch.
+    const QString system = dir.filePath(QStringLiteral("etc/coingrab/coingrab.ini"));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("etc/coingrab")));
+    QVERIFY(writeSettingsFile(system, "Password1 = the administrator's\n"));
     const QByteArray input = (QStringList{first, first, second, second}.join(u'\n') + u'\n').toLatin1();
-    const QStringList environment{QStringLiteral("XDG_CONFIG_HOME=") + config};
+    const QStringList environment{QStringLiteral("XDG_CONFIG_HOME=") + config,
+                                  QStringLiteral("XDG_CONFIG_DIRS=") + dir.filePath(QStringLiteral("etc"))};
     const Run run = runProgram({QStringLiteral("--set-passwords")}, input, environment);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray());
@@ -534,8 +540,12 @@ void CommandLineTest::setPasswordsSavesSettingsTheGameAccepts()
              first == second ? CheckResult::FirstPassword : CheckResult::SecondPassword);
     QCOMPARE(PasswordCheck(settings, QStringLiteral("GOLDCOINZ")), CheckResult::NoMatch);
 
-    // The game reads the same file by default: with no display it gets
-    // past the settings and fails only for the display.
+    QFile untouched(system);
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.readAll(), QByteArray("Password1 = the administrator's\n"));
+
+    // The game reads the same file by default, before the administrator's:
+    // with no display it gets past the settings and fails only for the display.
     const Run game = runProgram({}, {}, environment);
     QCOMPARE(game.status, 1);
     QVERIFY2(game.err.contains("no display could be opened"), game.err.constData());
