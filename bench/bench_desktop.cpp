@@ -1,13 +1,18 @@
-// Coin Grab as a person meets it, in an Xvfb of its own, beside the
-// baseline Qt program: the time from start until the first window is
-// drawn, the peak memory by then, and each "Check" click until its answer
-// is drawn.
+// Coin Grab as a person meets it, in an Xvfb of its own: the time from
+// start until the first window is drawn and the peak memory by then, beside
+// the least Qt program that shows the same password window (the peer) and a
+// minimal one; and each "Check" click until its answer is drawn, beside the
+// key derivation of the same hashes timed in the same run.
 //
-//   bench_desktop COINGRAB BASELINE [RUNS]
+//   bench_desktop COINGRAB PEER MINIMAL [RUNS [OTHER...]]
 //
-// With BENCH_SAMPLES set it also prints every sample, and when each window
-// was mapped, on stderr.
-#include "Median.h"
+// RUNS is how many times each program is started (21). Each OTHER is
+// another build of coingrab, measured in the same turns as a row of its
+// own, to compare a change with the code before it. With BENCH_SAMPLES set
+// it also prints every sample, and when each window was mapped, on stderr.
+#include "Quantile.h"
+#include "gate/PasswordCheck.h"
+#include "gate/Settings.h"
 #include "support/TestSettings.h"
 #include "support/XServer.h"
 
@@ -218,60 +223,122 @@ void stop(QProcess &program)
     QThread::msleep(SettlePauseMs);
 }
 
-struct Figures {
-    std::vector<double> baselineStart, baselinePeak, start, peak, wrongCheck, firstCheck;
+// A program that start-up is measured for, and its samples.
+struct Program {
+    QString row;
+    QString path;
+    QStringList arguments;
+    QString title;
+    std::vector<double> startMs;
+    std::vector<double> peakMiB;
 };
 
-void measureBaseline(Bench &bench, const QString &path, Figures &figures)
+void measureStart(Bench &bench, Program &program)
 {
-    QProcess baseline;
-    const Sample started = bench.start(baseline, path, {}, QStringLiteral("Baseline"));
-    figures.baselineStart.push_back(started.ms);
-    figures.baselinePeak.push_back(started.peakMiB);
-    stop(baseline);
+    QProcess process;
+    const Sample started = bench.start(process, program.path, program.arguments, program.title);
+    program.startMs.push_back(started.ms);
+    program.peakMiB.push_back(started.peakMiB);
+    stop(process);
 }
 
-void measureCoinGrab(Bench &bench, const QString &path, const QString &settings, Figures &figures)
+// The programs in run `run`'s turn: over 2n runs each of n programs goes
+// in every place, and for three programs every order comes once.
+std::vector<Program *> turn(std::vector<Program> &programs, int run)
 {
-    QProcess coingrab;
-    const Sample started = bench.start(coingrab, path, {QStringLiteral("--config"), settings},
-                                       QStringLiteral("Password"));
-    figures.start.push_back(started.ms);
-    figures.peak.push_back(started.peakMiB);
-    stop(coingrab);
+    const size_t n = programs.size();
+    std::vector<Program *> order;
+    for (size_t i = 0; i < n; ++i)
+        order.push_back(&programs[(i + size_t(run)) % n]);
+    if ((size_t(run) / n) % 2 == 1)
+        std::reverse(order.begin(), order.end());
+    return order;
 }
 
-void measureChecks(Bench &bench, const QString &path, const QString &settings, Figures &figures)
+// The "Check" clicks of one build of coingrab, and the key derivations
+// that they wait for, timed in the same turns.
+struct Checks {
+    Program *program;
+    std::vector<double> wrong, first, wrongDerivation, firstDerivation;
+};
+
+double derivationMs(const Settings &settings, const QString &typed)
 {
+    QElapsedTimer clock;
+    clock.start();
+    PasswordCheck(settings, typed);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void measureChecks(Bench &bench, const Settings &settings, Checks &checks, int run)
+{
+    const QString wrong = QStringLiteral("WRONGPASS");
+    const QString first = QStringLiteral("GOLDCOINS");
+    // The derivation goes before the click in one run and after it in the next.
+    const bool deriveFirst = run % 2 == 0;
     QProcess coingrab;
-    bench.start(coingrab, path, {QStringLiteral("--config"), settings}, QStringLiteral("Password"));
-    const XWindowId passwordWindow = bench.x().findWindow(QStringLiteral("Password"));
-    figures.wrongCheck.push_back(bench.check(passwordWindow, QStringLiteral("WRONGPASS"),
-                                             QStringLiteral("Coin Grab"), coingrab.processId()).ms);
+    bench.start(coingrab, checks.program->path, checks.program->arguments, checks.program->title);
+    const XWindowId passwordWindow = bench.x().findWindow(checks.program->title);
+    if (deriveFirst)
+        checks.wrongDerivation.push_back(derivationMs(settings, wrong));
+    checks.wrong.push_back(bench.check(passwordWindow, wrong, QStringLiteral("Coin Grab"), coingrab.processId()).ms);
+    if (!deriveFirst)
+        checks.wrongDerivation.push_back(derivationMs(settings, wrong));
     bench.x().pressKey(bench.x().findWindow(QStringLiteral("Coin Grab")), QStringLiteral("Return"));
     while (bench.x().findWindow(QStringLiteral("Coin Grab")))
         QThread::msleep(10);
-    figures.firstCheck.push_back(bench.check(passwordWindow, QStringLiteral("GOLDCOINS"),
-                                             QStringLiteral("Form1"), coingrab.processId()).ms);
+    if (deriveFirst)
+        checks.firstDerivation.push_back(derivationMs(settings, first));
+    checks.first.push_back(bench.check(passwordWindow, first, QStringLiteral("Form1"), coingrab.processId()).ms);
+    if (!deriveFirst)
+        checks.firstDerivation.push_back(derivationMs(settings, first));
     stop(coingrab);
 }
 
-void print(const Figures &figures, int runs)
+// "41.2 ms +1.8": the lower quartile, and the spread up to the upper one.
+QString figure(const std::vector<double> &samples, const char *unit)
 {
-    const double baseStart = median(figures.baselineStart);
-    const double baseMemory = median(figures.baselinePeak);
-    const double start = median(figures.start);
-    const double memory = median(figures.peak);
-    std::printf("Medians of %d runs in Xvfb:\n", runs);
-    std::printf("%-48s %9s %9s %7s   %s\n", "", "baseline", "coingrab", "ratio", "goal");
-    std::printf("%-48s %6.1f ms %6.1f ms %6.2f×   ≤ 1.10×\n", "start until the first window is drawn",
-                baseStart, start, start / baseStart);
-    std::printf("%-48s %5.1f MiB %5.1f MiB %6.2f×   ≤ 1.10×\n", "peak resident memory by then",
-                baseMemory, memory, memory / baseMemory);
-    std::printf("%-48s %9s %6.1f ms %7s   < 120 ms\n", "\"Check\", wrong password, until its box is drawn",
-                "", median(figures.wrongCheck), "");
-    std::printf("%-48s %9s %6.1f ms\n", "\"Check\", first password, until Form1 is drawn", "",
-                median(figures.firstCheck));
+    return QStringLiteral("%1 %2 +%3")
+        .arg(lowerQuartile(samples), 0, 'f', 1)
+        .arg(QLatin1StringView(unit))
+        .arg(upperQuartile(samples) - lowerQuartile(samples), 0, 'f', 1);
+}
+
+QString ratio(const std::vector<double> &samples, const std::vector<double> &peer)
+{
+    return QStringLiteral("%1×").arg(lowerQuartile(samples) / lowerQuartile(peer), 0, 'f', 3);
+}
+
+void printStartUp(const std::vector<Program> &programs, int runs)
+{
+    const Program &peer = programs[1];
+    std::printf("Start-up in Xvfb, %d starts of each in turns: lower quartile +spread up to\n"
+                "the upper quartile, and the ratio of the lower quartiles to the peer's.\n",
+                runs);
+    std::printf("%-34s %-29s %s\n", "", "start until the window is drawn", "peak resident memory by then");
+    for (const Program &program : programs)
+        std::printf("%-34s %-21s %7s %-21s %7s\n", qPrintable(program.row),
+                    qPrintable(figure(program.startMs, "ms")), qPrintable(ratio(program.startMs, peer.startMs)),
+                    qPrintable(figure(program.peakMiB, "MiB")),
+                    qPrintable(ratio(program.peakMiB, peer.peakMiB)));
+    std::printf("%-34s %-21s %7s %-21s %7s\n", "goal", "", "≤ 1.03×", "", "≤ 1.03×");
+}
+
+void printChecks(const Checks &checks, int runs)
+{
+    std::printf("\"Check\" in %s, %d runs: lower quartile +spread up to the upper quartile,\n"
+                "on the screen and for the key derivation of the same hashes in this process,\n"
+                "and what the click adds to the derivation.\n",
+                qPrintable(checks.program->row), runs);
+    std::printf("%-42s %-21s %-21s %8s   %s\n", "", "until drawn", "key derivation", "added", "goal");
+    const auto row = [](const char *what, const std::vector<double> &clicks,
+                        const std::vector<double> &derivations, const char *goal) {
+        std::printf("%-42s %-21s %-21s %5.1f ms   %s\n", what, qPrintable(figure(clicks, "ms")),
+                    qPrintable(figure(derivations, "ms")), lowerQuartile(clicks) - lowerQuartile(derivations),
+                    goal);
+    };
+    row("wrong password, until its box is drawn", checks.wrong, checks.wrongDerivation, "≤ 10 ms");
+    row("first password, until Form1 is drawn", checks.first, checks.firstDerivation, "≤ 15 ms");
 }
 
 } // namespace
@@ -280,28 +347,49 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 3) {
-        std::fprintf(stderr, "usage: bench_desktop COINGRAB BASELINE [RUNS]\n");
+    if (arguments.size() < 4) {
+        std::fprintf(stderr, "usage: bench_desktop COINGRAB PEER MINIMAL [RUNS [OTHER...]]\n");
         return 2;
     }
-    const int runs = arguments.size() > 3 ? arguments[3].toInt() : 15;
+    const int runs = arguments.size() > 4 ? arguments[4].toInt() : 21;
     try {
         const QTemporaryDir dir;
-        const QString settings = writeSettings(dir);
+        const QString settingsPath = writeSettings(dir);
+        const Settings settings = loadSettings(settingsPath);
+        const QStringList withSettings{QStringLiteral("--config"), settingsPath};
+        std::vector<Program> programs{
+            {QStringLiteral("coingrab"), arguments[1], withSettings, QStringLiteral("Password"), {}, {}},
+            {QStringLiteral("peer, the same password window"), arguments[2], {}, QStringLiteral("Peer"), {}, {}},
+            {QStringLiteral("minimal, a line edit and a button"), arguments[3], {}, QStringLiteral("Baseline"), {}, {}},
+        };
+        for (int other = 5; other < arguments.size(); ++other)
+            programs.push_back({QStringLiteral("other: ") + arguments[other], arguments[other], withSettings,
+                                QStringLiteral("Password"), {}, {}});
         Bench bench;
-        Figures figures;
-        // The two take turns at going first, each into a server that has
-        // settled after the last program left it.
-        for (int run = 0; run < runs; ++run) {
-            if (run % 2 == 0)
-                measureBaseline(bench, arguments[2], figures);
-            measureCoinGrab(bench, arguments[1], settings, figures);
-            if (run % 2 == 1)
-                measureBaseline(bench, arguments[2], figures);
+        // One start of each that is not counted, for the disk caches.
+        for (Program &program : programs) {
+            Program warmUp = program;
+            measureStart(bench, warmUp);
         }
+        // Each start goes into a server that has settled after the last
+        // program left it.
         for (int run = 0; run < runs; ++run)
-            measureChecks(bench, arguments[1], settings, figures);
-        print(figures, runs);
+            for (Program *program : turn(programs, run))
+                measureStart(bench, *program);
+
+        std::vector<Checks> checks;
+        for (Program &program : programs)
+            if (program.arguments == withSettings)
+                checks.push_back({&program, {}, {}, {}, {}});
+        for (int run = 0; run < runs; ++run)
+            for (size_t i = 0; i < checks.size(); ++i)
+                measureChecks(bench, settings, checks[(i + size_t(run)) % checks.size()], run);
+
+        printStartUp(programs, runs);
+        for (const Checks &each : checks) {
+            std::printf("\n");
+            printChecks(each, runs);
+        }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench_desktop: %s\n", error.what());
         return 1;
