@@ -521,7 +521,7 @@ QString Storm::dismissBox(QWidget *box)
 {
     switch (below(6)) {
     case 0:
-        return click(box, qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok));
+        return click(box, qobject_cast<QMessageBox *>(box)->buttons().value(0));
     case 1:
         key(box, Qt::Key_Return);
         return QStringLiteral("key Return to the box");

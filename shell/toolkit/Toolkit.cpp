@@ -2,9 +2,9 @@
 
 #include "VectorIcon.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QSvgRenderer>
 
 namespace Toolkit {
@@ -22,10 +22,12 @@ ToolkitFailure::ToolkitFailure(const QString &operation)
 
 void showMessage(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    // Some styles put an icon on the button; the box shows none at all.
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
+    // Not the standard OK button: for that one some styles look up a check
+    // mark in the icon theme, which takes milliseconds, and the box shows
+    // no icon at all. The text is the standard button's, translated alike.
+    box.addButton(QCoreApplication::translate("QPlatformTheme", "OK"), QMessageBox::AcceptRole);
     box.exec();
 }
 

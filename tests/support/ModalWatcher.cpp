@@ -52,7 +52,7 @@ void ModalWatcher::poll()
     m_boxes.push_back(seen);
     if (m_whileOpen)
         m_whileOpen(box);
-    if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+    if (QAbstractButton *ok = box->buttons().value(0))
         ok->click();
     else
         box->close();
