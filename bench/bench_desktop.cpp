@@ -2,7 +2,7 @@
 // start until the first window is drawn and the peak memory by then, beside
 // the least Qt program that shows the same password window (the peer) and a
 // minimal one; and each "Check" click until its answer is drawn, beside the
-// key derivation of the same hashes timed in the same run.
+// key derivations of the same hashes timed in the same run (bench_derivation).
 //
 //   bench_desktop COINGRAB PEER MINIMAL [RUNS [OTHER...]]
 //
@@ -11,8 +11,6 @@
 // own, to compare a change with the code before it. With BENCH_SAMPLES set
 // it also prints every sample, and when each window was mapped, on stderr.
 #include "Quantile.h"
-#include "gate/PasswordCheck.h"
-#include "gate/Settings.h"
 #include "support/TestSettings.h"
 #include "support/XServer.h"
 
@@ -262,37 +260,44 @@ struct Checks {
     std::vector<double> wrong, first, wrongDerivation, firstDerivation;
 };
 
-double derivationMs(const Settings &settings, const QString &typed)
+// The derivations of a wrong and then the first password, timed by
+// bench_derivation in a process of its own: coingrab's first "Check" is
+// also the first in its process, when none of the memory is in use yet.
+std::pair<double, double> derivationsMs(const QString &settingsPath)
 {
-    QElapsedTimer clock;
-    clock.start();
-    PasswordCheck(settings, typed);
-    return double(clock.nsecsElapsed()) / 1e6;
+    QProcess derivation;
+    derivation.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_derivation"), {settingsPath});
+    if (!derivation.waitForFinished() || derivation.exitCode() != 0)
+        throw std::runtime_error("cannot time the key derivation");
+    const QList<QByteArray> times = derivation.readAllStandardOutput().trimmed().split(' ');
+    if (times.size() != 2)
+        throw std::runtime_error("bench_derivation printed no times");
+    return {times[0].toDouble(), times[1].toDouble()};
 }
 
-void measureChecks(Bench &bench, const Settings &settings, Checks &checks, int run)
+void measureChecks(Bench &bench, const QString &settingsPath, Checks &checks, int run)
 {
-    const QString wrong = QStringLiteral("WRONGPASS");
-    const QString first = QStringLiteral("GOLDCOINS");
-    // The derivation goes before the click in one run and after it in the next.
-    const bool deriveFirst = run % 2 == 0;
+    // The derivations go before the clicks in one run and after them in the next.
+    const auto derive = [&] {
+        const auto [wrong, first] = derivationsMs(settingsPath);
+        checks.wrongDerivation.push_back(wrong);
+        checks.firstDerivation.push_back(first);
+    };
+    if (run % 2 == 0)
+        derive();
     QProcess coingrab;
     bench.start(coingrab, checks.program->path, checks.program->arguments, checks.program->title);
     const XWindowId passwordWindow = bench.x().findWindow(checks.program->title);
-    if (deriveFirst)
-        checks.wrongDerivation.push_back(derivationMs(settings, wrong));
-    checks.wrong.push_back(bench.check(passwordWindow, wrong, QStringLiteral("Coin Grab"), coingrab.processId()).ms);
-    if (!deriveFirst)
-        checks.wrongDerivation.push_back(derivationMs(settings, wrong));
+    checks.wrong.push_back(bench.check(passwordWindow, QStringLiteral("WRONGPASS"), QStringLiteral("Coin Grab"),
+                                       coingrab.processId()).ms);
     bench.x().pressKey(bench.x().findWindow(QStringLiteral("Coin Grab")), QStringLiteral("Return"));
     while (bench.x().findWindow(QStringLiteral("Coin Grab")))
         QThread::msleep(10);
-    if (deriveFirst)
-        checks.firstDerivation.push_back(derivationMs(settings, first));
-    checks.first.push_back(bench.check(passwordWindow, first, QStringLiteral("Form1"), coingrab.processId()).ms);
-    if (!deriveFirst)
-        checks.firstDerivation.push_back(derivationMs(settings, first));
+    checks.first.push_back(bench.check(passwordWindow, QStringLiteral("GOLDCOINS"), QStringLiteral("Form1"),
+                                       coingrab.processId()).ms);
     stop(coingrab);
+    if (run % 2 == 1)
+        derive();
 }
 
 // "41.2 ms +1.8": the lower quartile, and the spread up to the upper one.
@@ -327,8 +332,8 @@ void printStartUp(const std::vector<Program> &programs, int runs)
 void printChecks(const Checks &checks, int runs)
 {
     std::printf("\"Check\" in %s, %d runs: lower quartile +spread up to the upper quartile,\n"
-                "on the screen and for the key derivation of the same hashes in this process,\n"
-                "and what the click adds to the derivation.\n",
+                "on the screen and for the key derivation of the same hashes in a process of\n"
+                "its own, and what the click adds to the derivation.\n",
                 qPrintable(checks.program->row), runs);
     std::printf("%-42s %-21s %-21s %8s   %s\n", "", "until drawn", "key derivation", "added", "goal");
     const auto row = [](const char *what, const std::vector<double> &clicks,
@@ -355,7 +360,6 @@ int main(int argc, char *argv[])
     try {
         const QTemporaryDir dir;
         const QString settingsPath = writeSettings(dir);
-        const Settings settings = loadSettings(settingsPath);
         const QStringList withSettings{QStringLiteral("--config"), settingsPath};
         std::vector<Program> programs{
             {QStringLiteral("coingrab"), arguments[1], withSettings, QStringLiteral("Password"), {}, {}},
@@ -383,7 +387,7 @@ int main(int argc, char *argv[])
                 checks.push_back({&program, {}, {}, {}, {}});
         for (int run = 0; run < runs; ++run)
             for (size_t i = 0; i < checks.size(); ++i)
-                measureChecks(bench, settings, checks[(i + size_t(run)) % checks.size()], run);
+                measureChecks(bench, settingsPath, checks[(i + size_t(run)) % checks.size()], run);
 
         printStartUp(programs, runs);
         for (const Checks &each : checks) {
