@@ -1,5 +1,6 @@
 // The real program in an X server of its own, driven as a person would
 // with xdotool. Screenshots are saved in SCREENSHOT_DIR.
+#include "support/CoinPiles.h"
 #include "support/Sanitizers.h"
 #include "support/TestSettings.h"
 #include "support/XServer.h"
@@ -18,25 +19,11 @@
 
 namespace {
 
-constexpr QRgb EdgeGold = qRgb(191, 127, 0);
-constexpr QRgb FaceGold = qRgb(255, 159, 0);
-
 // Where the game window's controls are, inside the window.
-const std::array<QRect, 3> PictureFrames{QRect(104, 144, 145, 137), QRect(248, 144, 153, 137),
-                                         QRect(400, 144, 187, 131)};
 const std::array<QPoint, 3> GrabButtons{QPoint(176, 296), QPoint(328, 296), QPoint(480, 296)};
 const QPoint SpinButton(328, 330);
 const QPoint CheckButton(328, 216);
 const QPoint PasswordBox(200, 100);
-
-int countColour(const QImage &image, const QRect &area, QRgb colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += image.pixel(x, y) == colour;
-    return count;
-}
 
 } // namespace
 
@@ -62,9 +49,6 @@ private:
     // scale: the window's scale factor, which moves its controls.
     XWindowId enterPassword(const QString &password, int scale = 1);
     void save(const QImage &image, const QString &name, const QRect &area = {});
-    // Which pictures of the game window show coins on the screen image.
-    // Pixels under `covered` (a message box) are not looked at.
-    std::array<bool, 3> picturesShown(const QImage &screen, const QRect &window, const QRect &covered = {});
 
     std::unique_ptr<XServer> m_x;
     QTemporaryDir m_dir;
@@ -132,30 +116,6 @@ XWindowId ProgramTest::enterPassword(const QString &password, int scale)
     return form2;
 }
 
-std::array<bool, 3> ProgramTest::picturesShown(const QImage &screen, const QRect &window,
-                                               const QRect &covered)
-{
-    QImage visible = screen;
-    const QRgb background = screen.pixel(window.topLeft() + QPoint(5, 5));
-    const QRgb hidden = qRgb(1, 2, 3);
-    const QRect cover = covered & visible.rect();
-    for (int y = cover.top(); y <= cover.bottom(); ++y)
-        for (int x = cover.left(); x <= cover.right(); ++x)
-            visible.setPixel(x, y, hidden);
-    std::array<bool, 3> shown{};
-    for (int pile = 0; pile < 3; ++pile) {
-        // Inside the frame, clear of the one-pixel overlaps with its neighbours.
-        const QRect inside = PictureFrames[pile].translated(window.topLeft()).adjusted(2, 2, -2, -2);
-        const int pixels = inside.width() * inside.height() - countColour(visible, inside, hidden);
-        const int edge = countColour(visible, inside, EdgeGold);
-        const int face = countColour(visible, inside, FaceGold);
-        shown[pile] = edge > pixels / 50 && face > pixels / 20;
-        if (!shown[pile])
-            [&] { QCOMPARE(countColour(visible, inside, background), pixels); }();
-    }
-    return shown;
-}
-
 void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
 {
     QVERIFY(start(m_settings));
@@ -215,7 +175,7 @@ void ProgramTest::playsTheWholeGame()
     const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
     QVERIFY(form1);
     const QRect window = m_x->geometry(form1);
-    QCOMPARE(picturesShown(m_x->settledScreen(), window), (std::array<bool, 3>{true, true, true}));
+    QCOMPARE(coinPilesShown(m_x->settledScreen(), window), (PilesShown{true, true, true}));
 
     // "Spin" changes no pixel: compare two spins with the pointer and the
     // focus already on the button.
@@ -224,7 +184,7 @@ void ProgramTest::playsTheWholeGame()
     QVERIFY(m_x->click(form1, SpinButton));
     QVERIFY(m_x->settledScreen().copy(window) == afterFirstSpin);
 
-    std::array<bool, 3> shown{true, true, true};
+    PilesShown shown{true, true, true};
     XWindowId winBox = 0;
     for (int spins = 0; spins < 200 && !winBox; ++spins) {
         if (spins > 0)
@@ -241,7 +201,7 @@ void ProgramTest::playsTheWholeGame()
         // The box may come later than the wait above allowed for.
         if ((winBox = m_x->findWindow(QStringLiteral("Coin Grab"))))
             break;
-        const std::array<bool, 3> now = picturesShown(screen, window);
+        const PilesShown now = coinPilesShown(screen, window);
         int taken = 0;
         for (int pile = 0; pile < 3; ++pile) {
             QVERIFY2(shown[pile] || !now[pile], "a taken pile came back");
@@ -249,7 +209,7 @@ void ProgramTest::playsTheWholeGame()
         }
         QVERIFY2(taken <= 1, "one spin took more than one pile");
         shown = now;
-        if (shown == std::array<bool, 3>{false, false, false}) {
+        if (shown == PilesShown{false, false, false}) {
             winBox = m_x->waitForWindow(QStringLiteral("Coin Grab"));
             QVERIFY2(winBox, "all piles went without the win");
         } else if (taken) {
@@ -259,7 +219,7 @@ void ProgramTest::playsTheWholeGame()
     QVERIFY2(winBox, "no win after 200 spins");
     const QImage won = m_x->settledScreen();
     save(won, QStringLiteral("win"), window);
-    QCOMPARE(picturesShown(won, window, m_x->geometry(winBox)), (std::array<bool, 3>{false, false, false}));
+    QCOMPARE(coinPilesShown(won, window, m_x->geometry(winBox)), (PilesShown{false, false, false}));
 
     QVERIFY(m_x->pressKey(winBox, QStringLiteral("Return")));
     QCOMPARE(waitForEnd(), 0);
