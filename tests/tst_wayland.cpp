@@ -104,7 +104,14 @@ void WaylandTest::cleanup()
 
 bool WaylandTest::start()
 {
-    m_program.setProcessEnvironment(m_sway->clientEnvironment());
+    QProcessEnvironment environment = m_sway->clientEnvironment();
+    // Under the sanitizers, Qt's Wayland plugin and Mesa's EGL driver leave
+    // allocations at exit that no suppression can name, the driver being
+    // unloaded by then. The X11 test checks the program's own leaks.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    m_program.setProcessEnvironment(environment);
     Compositor::endWithTest(m_program);
     m_program.start(QStringLiteral(COINGRAB_BINARY), {QStringLiteral("--config"), m_settings});
     m_focusedButton = 0;
