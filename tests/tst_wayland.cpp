@@ -93,6 +93,9 @@ void WaylandTest::initTestCase()
 void WaylandTest::cleanup()
 {
     if (m_program.state() != QProcess::NotRunning) {
+        if (QTest::currentTestFailed())
+            qWarning("coingrab was still running, with these windows shown: %s",
+                     qPrintable(m_sway->titles().join(u',')));
         m_program.kill();
         m_program.waitForFinished();
     }
