@@ -42,6 +42,17 @@ QStringList retype(const QString &password)
         + keys({"Tab", "space"});
 }
 
+// The program's stderr, less what Qt 6.8 says each time wtype attaches a
+// keyboard, which sway announces before its keymap comes.
+QByteArray withoutKeymapNotices(const QByteArray &errors)
+{
+    QByteArrayList lines = errors.split('\n');
+    lines.removeIf([](const QByteArray &line) {
+        return line.isEmpty() || line.startsWith("qt.qpa.wayland: unknown keymap format");
+    });
+    return lines.join('\n');
+}
+
 } // namespace
 
 class WaylandTest : public QObject {
@@ -259,7 +270,7 @@ void WaylandTest::playsTheWholeGameByKeyboard()
     QVERIFY(m_sway->wtype(keys({"Return"})));
     QCOMPARE(waitForEnd(), 0);
     QVERIFY2(m_sway->titles().isEmpty(), qPrintable(m_sway->titles().join(u',')));
-    const QByteArray errors = m_program.readAllStandardError();
+    const QByteArray errors = withoutKeymapNotices(m_program.readAllStandardError());
     QVERIFY2(errors.isEmpty(), errors.constData());
 }
 
