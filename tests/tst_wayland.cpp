@@ -4,6 +4,7 @@
 #include "shell/ProgramInfo.h"
 #include "support/CoinPiles.h"
 #include "support/Compositor.h"
+#include "support/Sanitizers.h"
 #include "support/TestSettings.h"
 
 #include <QDir>
@@ -122,7 +123,7 @@ bool WaylandTest::start()
     // Under the sanitizers, Qt's Wayland plugin and Mesa's EGL driver leave
     // allocations at exit that no suppression can name, the driver being
     // unloaded by then. The X11 test checks the program's own leaks.
-    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+    if (AddressSanitizerBuild)
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     m_program.setProcessEnvironment(environment);
