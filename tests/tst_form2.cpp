@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <limits>
 #include <memory>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void revealToggleShowsAndHidesTheText();
     void closingPasswordWindowFirstEndsProgram();
     void closingGameWindowEndsProgram();
+    void closeRequestWaitsUntilTheBoxIsClosed();
 
 private:
     Form2 *form2() const { return m_windows->passwordWindow(); }
@@ -231,6 +233,20 @@ void Form2Test::closingGameWindowEndsProgram()
     QCOMPARE(runUntilProgramEnds([&] { game->close(); }), 0);
     QVERIFY(form2()->isHidden());
     QCOMPARE(text1()->text(), TestPassword1);
+}
+
+void Form2Test::closeRequestWaitsUntilTheBoxIsClosed()
+{
+    bool refused = false;
+    ModalWatcher watcher([&](QMessageBox *box) {
+        // As Wayland's close request reaches a window with Qt 6.4.
+        refused = !form2()->windowHandle()->close() && form2()->isVisible() && box->isVisible();
+    });
+    typeAndCheck(TestPassword1.toLower());
+    QCOMPARE(watcher.boxes().size(), size_t(1));
+    QVERIFY(refused);
+    QCOMPARE(runUntilProgramEnds([&] { form2()->windowHandle()->close(); }), 0);
+    QVERIFY(!m_windows->gameWindow());
 }
 
 QTEST_MAIN(Form2Test)
