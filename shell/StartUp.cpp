@@ -10,6 +10,7 @@
 #include "gate/Settings.h"
 #include "shell/ProgramInfo.h"
 #include "toolkit/Accessibility.h"
+#include "toolkit/DrawingThreads.h"
 #include "toolkit/Lifecycle.h"
 #include "toolkit/Toolkit.h"
 
@@ -54,12 +55,14 @@ int play(const QString &settingsPath, char *programName)
     // Qt sees no argument of ours: a settings file name is not a Qt option.
     int qtArgc = 1;
     char *qtArgv[] = {programName, nullptr};
+    Toolkit::drawWithoutThreadPool();
     beginOpeningDisplay(settings ? Toolkit::ExitFailure : Toolkit::ExitSettings);
     QApplication application(qtArgc, qtArgv);
     endOpeningDisplay();
     Toolkit::installAccessibility();
     std::optional<Windows> windows;
     const std::optional<int> ended = Toolkit::runHandler([&] {
+        Toolkit::startDrawingThreads();
         if (!settings) {
             setProgramIcon();
             Toolkit::showMessage(nullptr, settingsError);
