@@ -204,14 +204,16 @@ void ShellTest::messageBoxKeepsOneSizeWideEnoughForItsTitle()
         const Qt::WindowFlags flags = box->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint) && !flags.testFlag(Qt::WindowMinimizeButtonHint));
-        // What the buttons of Qt's own title bar on Wayland do, whatever the flags.
+        // What the buttons of Qt's own title bar on Wayland do, whatever the
+        // flags. The box may take the size it is given for a moment.
         for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized,
                                       Qt::WindowNoState}) {
             window->setWindowStates(state);
-            QTest::qWait(50);
+            QTRY_VERIFY(!box->isMaximized() && !box->isFullScreen());
+            QTRY_COMPARE(window->size(), size);
             QCOMPARE(box->size(), size);
-            QCOMPARE(window->size(), size);
-            QVERIFY(!box->isMaximized() && !box->isFullScreen());
+            QCOMPARE(window->maximumSize(), size);
+            QVERIFY(box->isVisible());
         }
         checked = true;
     });
