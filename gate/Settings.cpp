@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "shell/toolkit/ShownText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -22,8 +24,9 @@ constexpr qint64 LargestFile = 64 * 1024;
 const QString SettingsFile = QStringLiteral("/coingrab/coingrab.ini");
 
 const QString HowToHash = QStringLiteral(
-    "Password1 and Password2 must each be set to an argon2id password hash at the top of the "
-    "file, one \"Name = hash\" line each. Make a hash with:\n    coingrab --hash-password");
+    "Choose the two passwords with:\n    coingrab --set-passwords\n"
+    "Or set Password1 and Password2 to argon2id password hashes at the top of the file, one "
+    "\"Name = hash\" line each, each hash made with:\n    coingrab --hash-password");
 
 [[noreturn]] void refuse(const QString &problem)
 {
@@ -32,7 +35,7 @@ const QString HowToHash = QStringLiteral(
 
 [[noreturn]] void cannotRead(const QString &path, const QString &why)
 {
-    refuse(QStringLiteral("Cannot read the settings file “%1”: %2.").arg(path, why));
+    refuse(QStringLiteral("Cannot read the settings file “%1”: %2.").arg(Toolkit::shownText(path), why));
 }
 
 // A FIFO, a pipe, a terminal or a device could block the open or the read
@@ -82,16 +85,10 @@ bool isAbsolute(const QString &folder)
     return folder.startsWith(u'/');
 }
 
-// A name from the file as a message shows it: control characters, which a
-// terminal would obey and which end the message where it is a C string,
-// become U+FFFD.
+// A name from the file as a message shows it.
 QString shownName(const QByteArray &name)
 {
-    QString shown = QString::fromUtf8(name);
-    for (QChar &c : shown)
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    return shown;
+    return Toolkit::shownText(QString::fromUtf8(name));
 }
 
 // Name = value lines before the first [section]; blank lines and lines
@@ -185,5 +182,5 @@ Settings parseSettings(const QByteArray &content, const QString &path)
 
 Settings loadSettings(const QString &path)
 {
-    return parseSettings(readFile(path), path);
+    return parseSettings(readFile(path), Toolkit::shownText(path));
 }

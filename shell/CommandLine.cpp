@@ -1,10 +1,12 @@
 #include "CommandLine.h"
 
+#include "toolkit/ShownText.h"
+
 namespace {
 
 CommandLine usageError(const QString &error)
 {
-    return CommandLine{CommandLine::Action::UsageError, {}, error};
+    return CommandLine{CommandLine::Action::UsageError, {}, false, error};
 }
 
 } // namespace
@@ -15,6 +17,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     bool help = false;
     bool version = false;
     bool hashPassword = false;
+    bool setPasswords = false;
     bool settingsGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
@@ -24,6 +27,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
             version = true;
         } else if (argument == u"--hash-password") {
             hashPassword = true;
+        } else if (argument == u"--set-passwords") {
+            setPasswords = true;
+        } else if (argument == u"--force") {
+            command.force = true;
         } else if (argument == u"--config" || argument.startsWith(u"--config=")) {
             if (settingsGiven)
                 return usageError(QStringLiteral("--config is given more than once"));
@@ -38,17 +45,24 @@ CommandLine parseCommandLine(const QStringList &arguments)
             if (command.settingsPath.isEmpty())
                 return usageError(QStringLiteral("--config needs a file name"));
         } else if (argument.startsWith(u'-') && argument != u"-") {
-            return usageError(QStringLiteral("unknown option “%1”").arg(argument));
+            return usageError(QStringLiteral("unknown option “%1”").arg(Toolkit::shownText(argument)));
         } else {
-            return usageError(QStringLiteral("unexpected argument “%1”").arg(argument));
+            return usageError(QStringLiteral("unexpected argument “%1”").arg(Toolkit::shownText(argument)));
         }
     }
     if (help)
         command.action = CommandLine::Action::Help;
     else if (version)
         command.action = CommandLine::Action::Version;
+    else if (hashPassword && setPasswords)
+        return usageError(QStringLiteral("--hash-password and --set-passwords cannot be given together"));
     else if (hashPassword)
         command.action = CommandLine::Action::HashPassword;
+    else if (setPasswords)
+        command.action = CommandLine::Action::SetPasswords;
+    if (command.force && (command.action == CommandLine::Action::Play
+                          || command.action == CommandLine::Action::HashPassword))
+        return usageError(QStringLiteral("--force goes only with --set-passwords"));
     return command;
 }
 
@@ -56,19 +70,35 @@ QString helpText()
 {
     return QStringLiteral(
         "Usage: coingrab [--config FILE]\n"
+        "       coingrab --set-passwords [--config FILE] [--force]\n"
         "       coingrab --hash-password\n"
         "\n"
         "Coin Grab: a small coin-grabbing game behind a password window.\n"
+        "Choose its two passwords, nine capital letters A to Z each, with\n"
+        "  coingrab --set-passwords\n"
         "\n"
         "Options:\n"
-        "  --config FILE    read the password settings from FILE instead of\n"
+        "  --set-passwords  ask for the two passwords, each typed twice (four lines\n"
+        "                   of standard input when it is not a terminal), and save\n"
+        "                   their hashes in the settings file\n"
+        "  --force          let --set-passwords replace a settings file that exists\n"
+        "  --config FILE    the settings file to read, or to save with\n"
+        "                   --set-passwords, instead of\n"
         "                   $XDG_CONFIG_HOME/coingrab/coingrab.ini\n"
-        "  --hash-password  read a password (nine capital letters A to Z) from\n"
-        "                   standard input and print its hash for the settings\n"
+        "  --hash-password  read a password from standard input and print its hash\n"
+        "                   for the settings; writes no file\n"
         "  -h, --help       show this help and exit\n"
         "  --version        show the version and exit\n"
         "\n"
-        "Exit status: 0 when the game ends normally, 1 after a failure of the\n"
-        "window system, 2 for a usage error or a refused password, 78 when\n"
-        "the settings cannot be used.\n");
+        "Exit status:\n"
+        "   0  the game ended (won, or a window was closed), or the command did\n"
+        "      what it was asked\n"
+        "   1  the program could not go on and said why: no display could be\n"
+        "      opened, a window-system operation failed, or there was not enough\n"
+        "      memory to hash or check a password\n"
+        "   2  a usage error; a password that is not nine capital letters, typed\n"
+        "      twice differently, or input that ended early; or a settings file\n"
+        "      that --set-passwords would replace without --force\n"
+        "  74  the output or the settings file could not be written\n"
+        "  78  the settings could not be used\n");
 }

@@ -5,11 +5,12 @@
 #include <QStringList>
 
 struct CommandLine {
-    enum class Action { Play, Help, Version, HashPassword, UsageError };
+    enum class Action { Play, Help, Version, HashPassword, SetPasswords, UsageError };
 
     Action action = Action::Play;
-    QString settingsPath; // empty: the default settings file
-    QString error;        // what is wrong, for UsageError
+    QString settingsPath; // empty: the user's own settings file
+    bool force = false;   // --set-passwords may replace a file
+    QString error;        // what is wrong, for UsageError, as a message may show it
 };
 
 // arguments: without the program name.

@@ -2,5 +2,6 @@
 // prints its hash for the settings file. Writes no file.
 #pragma once
 
-// Returns the exit status: 0, or 2 when the password is refused.
+// Returns the exit status: ExitSuccess, ExitUsage when the password is
+// refused, ExitOutOfMemory, or ExitOutputError when the hash cannot be written.
 int runHashPassword();

@@ -1,14 +1,18 @@
 #include "StartUp.h"
 
-#include "toolkit/Accessibility.h"
 #include "CommandLine.h"
 #include "HashPasswordCommand.h"
-#include "toolkit/Lifecycle.h"
-#include "toolkit/Toolkit.h"
+#include "NoDisplay.h"
+#include "SetPasswordsCommand.h"
+#include "StandardStreams.h"
 #include "Windows.h"
 #include "gate/Form2.h"
 #include "gate/Settings.h"
 #include "shell/ProgramInfo.h"
+#include "toolkit/Accessibility.h"
+#include "toolkit/DrawingThreads.h"
+#include "toolkit/Lifecycle.h"
+#include "toolkit/Toolkit.h"
 
 #include <QApplication>
 
@@ -51,10 +55,14 @@ int play(const QString &settingsPath, char *programName)
     // Qt sees no argument of ours: a settings file name is not a Qt option.
     int qtArgc = 1;
     char *qtArgv[] = {programName, nullptr};
+    Toolkit::drawWithoutThreadPool();
+    beginOpeningDisplay(settings ? Toolkit::ExitFailure : Toolkit::ExitSettings);
     QApplication application(qtArgc, qtArgv);
+    endOpeningDisplay();
     Toolkit::installAccessibility();
     std::optional<Windows> windows;
     const std::optional<int> ended = Toolkit::runHandler([&] {
+        Toolkit::startDrawingThreads();
         if (!settings) {
             setProgramIcon();
             Toolkit::showMessage(nullptr, settingsError);
@@ -72,6 +80,7 @@ int play(const QString &settingsPath, char *programName)
 
 int startProgram(int argc, char *argv[])
 {
+    holdClosedStandardStreams();
     describeApplication();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -79,14 +88,16 @@ int startProgram(int argc, char *argv[])
     const CommandLine command = parseCommandLine(arguments);
     switch (command.action) {
     case CommandLine::Action::Help:
-        std::fputs(qPrintable(helpText()), stdout);
-        return Toolkit::ExitSuccess;
+        return writeStandardOutput(helpText().toStdString());
     case CommandLine::Action::Version:
-        std::printf("%s (%s) %s\n", qPrintable(QCoreApplication::applicationName()),
-                    qPrintable(Toolkit::programTitle()), qPrintable(QCoreApplication::applicationVersion()));
-        return Toolkit::ExitSuccess;
+        return writeStandardOutput(QStringLiteral("%1 (%2) %3\n")
+                                       .arg(QCoreApplication::applicationName(), Toolkit::programTitle(),
+                                            QCoreApplication::applicationVersion())
+                                       .toStdString());
     case CommandLine::Action::HashPassword:
         return runHashPassword();
+    case CommandLine::Action::SetPasswords:
+        return runSetPasswords(command.settingsPath, command.force);
     case CommandLine::Action::UsageError:
         std::fprintf(stderr, "coingrab: %s\nTry “coingrab --help”.\n", qPrintable(command.error));
         return Toolkit::ExitUsage;

@@ -25,7 +25,8 @@ grep -qx "Icon=$app_id" "$share/applications/$app_id.desktop"
 # The manual page renders without complaint and covers what it must.
 page=$(MANWIDTH=80 man --warnings -l "$share/man/man6/coingrab.6.gz" 2>"$destdir/man.err")
 [[ ! -s $destdir/man.err ]] || { cat "$destdir/man.err" >&2; exit 1; }
-for topic in --config --hash-password Password1 Password2 coingrab.ini "EXIT STATUS" 78; do
+for topic in --set-passwords --force --config --hash-password Password1 Password2 coingrab.ini \
+             "EXIT STATUS" 74 78; do
     grep -qF -- "$topic" <<<"$page" || { echo "the manual page does not mention $topic" >&2; exit 1; }
 done
 

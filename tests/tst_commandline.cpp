@@ -1,17 +1,22 @@
 // The command line of the real program, run with no display at all.
+#include "gate/PasswordCheck.h"
 #include "gate/PasswordHash.h"
+#include "gate/Settings.h"
 #include "shell/ProgramInfo.h"
 #include "support/TestSettings.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,14 +27,25 @@ struct Run {
     QByteArray err;
 };
 
-Run runProgram(const QStringList &arguments, const QByteArray &input = {})
+// How the program's standard output is left.
+enum class Output { Read, Full, Closed };
+
+// Sets `program` to be the real program with no display: DISPLAY,
+// WAYLAND_DISPLAY and QT_QPA_PLATFORM unset, then `environment`
+// ("NAME=value") added.
+void prepare(QProcess &program, const QStringList &environment)
 {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(COINGRAB_BINARY), arguments);
+        variables.remove(QString::fromLatin1(name));
+    for (const QString &variable : environment)
+        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1, -1));
+    program.setProcessEnvironment(variables);
+    program.setProgram(QStringLiteral(COINGRAB_BINARY));
+}
+
+Run finish(QProcess &program, const QByteArray &input)
+{
     program.write(input);
     program.closeWriteChannel();
     const bool ended = program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit;
@@ -37,23 +53,83 @@ Run runProgram(const QStringList &arguments, const QByteArray &input = {})
             program.readAllStandardError()};
 }
 
-// What the program at the other end of `terminal` writes until it has
-// written `until`, or closed the terminal.
-QByteArray readTerminal(int terminal, const QByteArray &until = {})
+Run runProgram(const QStringList &arguments, const QByteArray &input = {},
+               const QStringList &environment = {}, Output output = Output::Read)
 {
-    QByteArray seen;
+    QProcess program;
+    prepare(program, environment);
+    program.setArguments(arguments);
+    program.setChildProcessModifier([output] {
+        if (output == Output::Full)
+            dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        else if (output == Output::Closed)
+            close(STDOUT_FILENO);
+    });
+    program.start();
+    return finish(program, input);
+}
+
+// The most address space, in bytes, that the process has had once it
+// waits in a read of its standard input; 0 when that cannot be told.
+qint64 addressSpaceWhenReading(qint64 pid)
+{
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    const auto read = [&](const char *name) {
+        QFile file(proc + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired() && (until.isEmpty() || !seen.contains(until))) {
-        pollfd ready{terminal, POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0)
-            continue;
-        char buffer[256];
-        const ssize_t count = read(terminal, buffer, sizeof buffer);
-        if (count <= 0)
-            break;
-        seen.append(buffer, count);
+    while (!deadline.hasExpired()) {
+        // Blocked in read(0, …): the kernel names the wait, and on x86-64
+        // read is system call 0.
+        if (read("wchan").contains("pipe_read") || read("syscall").startsWith("0 0x0 ")) {
+            for (const QByteArray &line : read("status").split('\n'))
+                if (line.startsWith("VmPeak:"))
+                    return line.mid(7).trimmed().split(' ').constFirst().toLongLong() * 1024;
+            return 0;
+        }
+        QThread::msleep(10);
     }
-    return seen;
+    return 0;
+}
+// A settings file that accepts TestPassword1 and TestPassword2.
+QString writeTestSettings(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("good.ini"));
+    if (!writeSettingsFile(path, testSettings(HashCost::Lowest)))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Whether `text` holds a character that could forge or hide part of a
+// line on a terminal: a control character other than the line end, a
+// bidirectional control, or a line or paragraph separator.
+bool holdsForgingCharacter(const QByteArray &text)
+{
+    const QString decoded = QString::fromUtf8(text);
+    for (QChar c : decoded) {
+        const char16_t u = c.unicode();
+        if ((c.category() == QChar::Other_Control && u != u'\n') || u == 0x061C || u == 0x200E || u == 0x200F
+            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
+const QByteArray FourLines("GOLDCOINS\nGOLDCOINS\nTREASURES\nTREASURES\n");
+
+// What is in `folder` besides . and .., hidden files included.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status = {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & 07777;
 }
 
 } // namespace
@@ -70,8 +146,19 @@ private Q_SLOTS:
     void hashPasswordAcceptsNineCapitals();
     void hashPasswordRefuses_data();
     void hashPasswordRefuses();
-    void hashPasswordDoesNotEchoAtATerminal();
+    void hashPasswordOutOfMemory();
     void badSettingsAreToldEvenWithoutADisplay();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
+    void outsideTextIsShownSafely_data();
+    void outsideTextIsShownSafely();
+    void noDisplayIsToldByName_data();
+    void noDisplayIsToldByName();
+    void setPasswordsRefuses_data();
+    void setPasswordsRefuses();
+    void setPasswordsSavesSettingsTheGameAccepts_data();
+    void setPasswordsSavesSettingsTheGameAccepts();
+    void setPasswordsForceReplacesAtOnce();
 };
 
 void CommandLineTest::helpAndVersion_data()
@@ -80,6 +167,14 @@ void CommandLineTest::helpAndVersion_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QByteArray("Usage: coingrab");
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray("--hash-password");
+    QTest::newRow("--help leads with --set-passwords")
+        << QStringList{QStringLiteral("--help")}
+        << QByteArray("\nChoose its two passwords, nine capital letters A to Z each, with\n"
+                      "  coingrab --set-passwords\n\nOptions:\n");
+    QTest::newRow("--help ends with the exit statuses")
+        << QStringList{QStringLiteral("--help")}
+        << QByteArray("  74  the output or the settings file could not be written\n"
+                      "  78  the settings could not be used\n");
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
                                << QByteArray("coingrab (Coin Grab) ") + ProgramInfo::Version + "\n";
 }
@@ -111,6 +206,11 @@ void CommandLineTest::usageErrors_data()
     QTest::newRow("--config twice")
         << QStringList{QStringLiteral("--config=a"), QStringLiteral("--config"), QStringLiteral("b")}
         << QByteArray("--config is given more than once");
+    QTest::newRow("--force alone") << QStringList{QStringLiteral("--force")}
+                                   << QByteArray("--force goes only with --set-passwords");
+    QTest::newRow("both commands")
+        << QStringList{QStringLiteral("--set-passwords"), QStringLiteral("--hash-password")}
+        << QByteArray("--hash-password and --set-passwords cannot be given together");
     QTest::newRow("bad option beside --help")
         << QStringList{QStringLiteral("--help"), QStringLiteral("--colour")}
         << QByteArray("unknown option “--colour”");
@@ -177,28 +277,35 @@ void CommandLineTest::hashPasswordRefuses()
     QVERIFY2(run.err.contains("exactly nine capital letters A to Z"), run.err.constData());
 }
 
-void CommandLineTest::hashPasswordDoesNotEchoAtATerminal()
+void CommandLineTest::hashPasswordOutOfMemory()
 {
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child < 0)
-        QSKIP("this machine gives no pseudo-terminal");
-    if (child == 0) {
-        execl(COINGRAB_BINARY, "coingrab", "--hash-password", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    QVERIFY(readTerminal(terminal, "Password: ").endsWith("Password: "));
-    termios modes{};
-    QCOMPARE(tcgetattr(terminal, &modes), 0);
-    QVERIFY(!(modes.c_lflag & ECHO));
-    QCOMPARE(write(terminal, "GOLDCOINS\n", 10), ssize_t(10));
-    const QByteArray shown = readTerminal(terminal);
-    close(terminal);
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    QVERIFY2(shown.contains("$argon2id$"), shown.constData());
-    QVERIFY2(!shown.contains("GOLDCOINS"), shown.constData());
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer cannot start under an address-space limit");
+#endif
+    QProcess waiting;
+    prepare(waiting, {});
+    waiting.setArguments({QStringLiteral("--hash-password")});
+    waiting.start();
+    QVERIFY(waiting.waitForStarted());
+    const qint64 used = addressSpaceWhenReading(waiting.processId());
+    waiting.kill();
+    waiting.waitForFinished();
+    if (used == 0)
+        QSKIP("cannot tell when the program waits for its input");
+    // Room for all that it has mapped, not for the 19 MiB that hashing needs.
+    const rlim_t limit = rlim_t(used) + 8 * 1024 * 1024;
+    QProcess program;
+    prepare(program, {});
+    program.setArguments({QStringLiteral("--hash-password")});
+    program.setChildProcessModifier([limit] {
+        const rlimit addressSpace{limit, limit};
+        setrlimit(RLIMIT_AS, &addressSpace);
+    });
+    program.start();
+    const Run run = finish(program, "GOLDCOINS\n");
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("coingrab: ") && run.err.contains("memory"), run.err.constData());
 }
 
 void CommandLineTest::badSettingsAreToldEvenWithoutADisplay()
@@ -206,12 +313,269 @@ void CommandLineTest::badSettingsAreToldEvenWithoutADisplay()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("coingrab.ini"));
     QVERIFY(writeSettingsFile(path, "Password1 = GOLDCOINS\n"));
-    // With no window system the program cannot go on, but it says why first.
+    // With no window system no box can be shown, but stderr says why,
+    // and the settings' fault, not the display, is the status.
     const Run run = runProgram({QStringLiteral("--config"), path});
-    QVERIFY(run.status != 0);
+    QCOMPARE(run.status, 78);
     QVERIFY2(run.err.startsWith("coingrab: In the settings file"), run.err.constData());
     QVERIFY2(run.err.contains("Password1 is not an argon2id password hash"), run.err.constData());
+    QVERIFY2(run.err.contains("coingrab --set-passwords"), run.err.constData());
     QVERIFY(!run.err.contains("GOLDCOINS"));
+    QVERIFY2(!run.err.contains("no display could be opened"), run.err.constData());
+}
+
+
+void CommandLineTest::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<Output>("output");
+    const QStringList help{QStringLiteral("--help")};
+    const QStringList hash{QStringLiteral("--hash-password")};
+    QTest::newRow("--help, full disk") << help << QByteArray() << Output::Full;
+    QTest::newRow("--version, full disk") << QStringList{QStringLiteral("--version")} << QByteArray()
+                                          << Output::Full;
+    QTest::newRow("--hash-password, full disk") << hash << QByteArray("GOLDCOINS\n") << Output::Full;
+    QTest::newRow("--help, closed") << help << QByteArray() << Output::Closed;
+    QTest::newRow("--hash-password, closed") << hash << QByteArray("GOLDCOINS\n") << Output::Closed;
+}
+
+void CommandLineTest::outputThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(Output, output);
+    const Run run = runProgram(arguments, input, {}, output);
+    QCOMPARE(run.status, 74);
+    QVERIFY2(run.err.startsWith("coingrab: cannot write to standard output: "), run.err.constData());
+}
+
+void CommandLineTest::outsideTextIsShownSafely_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("an option that recolours")
+        << QStringList{QStringLiteral("--\x1b[31mRED")} << QStringList() << QStringLiteral("--\uFFFD[31mRED");
+    QTest::newRow("an argument that reverses")
+        << QStringList{QStringLiteral("abc\u202Edef\u2066")} << QStringList()
+        << QStringLiteral("abc\uFFFDdef\uFFFD");
+    QTest::newRow("a settings path that forges a line")
+        << QStringList{QStringLiteral("--config=/nowhere/x\ncoingrab: Password1 accepted\u2028")}
+        << QStringList() << QStringLiteral("/nowhere/x\uFFFDcoingrab: Password1 accepted\uFFFD");
+    QTest::newRow("a settings folder from the environment")
+        << QStringList() << QStringList{QStringLiteral("XDG_CONFIG_HOME=/nowhere/\x1b]0;title\x07\u200F")}
+        << QStringLiteral("/nowhere/\uFFFD]0;title\uFFFD\uFFFD/coingrab/coingrab.ini");
+    QTest::newRow("a display name") << QStringList{QStringLiteral("--config"), QStringLiteral("%good")}
+                                    << QStringList{QStringLiteral("DISPLAY=:4711\r\x1b[2K\u061C")}
+                                    << QStringLiteral("DISPLAY is “:4711\uFFFD\uFFFD[2K\uFFFD”");
+}
+
+void CommandLineTest::outsideTextIsShownSafely()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    arguments.replaceInStrings(QStringLiteral("%good"), writeTestSettings(dir));
+    const Run run = runProgram(arguments, {}, environment);
+    QVERIFY2(QString::fromUtf8(run.err).contains(shown), run.err.constData());
+    QVERIFY2(!holdsForgingCharacter(run.err), run.err.toPercentEncoding(" \n/:").constData());
+    QVERIFY2(!run.err.contains("\ncoingrab: Password1 accepted"), run.err.constData());
+}
+
+void CommandLineTest::noDisplayIsToldByName_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("no display set") << QStringList()
+                                    << QStringList{QStringLiteral("DISPLAY is not set"),
+                                                   QStringLiteral("WAYLAND_DISPLAY is not set")};
+    QTest::newRow("a display with no server")
+        << QStringList{QStringLiteral("DISPLAY=:4711")}
+        << QStringList{QStringLiteral("DISPLAY is “:4711”"), QStringLiteral("WAYLAND_DISPLAY is not set")};
+    QTest::newRow("the platform chosen")
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral("WAYLAND_DISPLAY=coingrab-none")}
+        << QStringList{QStringLiteral("DISPLAY is not set"), QStringLiteral("WAYLAND_DISPLAY is “coingrab-none”"),
+                       QStringLiteral("QT_QPA_PLATFORM is “wayland”")};
+}
+
+void CommandLineTest::noDisplayIsToldByName()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, told);
+    QTemporaryDir dir;
+    const Run run = runProgram({QStringLiteral("--config"), writeTestSettings(dir)}, {}, environment);
+    QCOMPARE(run.status, 1);
+    const QString err = QString::fromUtf8(run.err);
+    const qsizetype ours = err.indexOf(QStringLiteral("coingrab: no display could be opened ("));
+    QVERIFY2(ours >= 0, run.err.constData());
+    for (const QString &variable : told)
+        QVERIFY2(err.indexOf(variable, ours) > ours, qPrintable(variable));
+    // Qt's own fatal message and its advice to reinstall are not shown.
+    QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), run.err.constData());
+}
+
+void CommandLineTest::setPasswordsRefuses_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("arguments"); // %dir stands for a new empty folder
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("target");        // the file that must be as it was
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+
+    const QStringList file{QStringLiteral("--config"), QStringLiteral("%dir/coingrab.ini")};
+    const QString target = QStringLiteral("%dir/coingrab.ini");
+    QTest::newRow("a first password of small letters")
+        << QByteArray("goldcoins\ngoldcoins\nTREASURES\nTREASURES\n") << file << QStringList() << target << 2
+        << QByteArray("the first password must be exactly nine capital letters A to Z; nothing was saved");
+    QTest::newRow("a second password too short")
+        << QByteArray("GOLDCOINS\nGOLDCOINS\nTREASURE\nTREASURE\n") << file << QStringList() << target << 2
+        << QByteArray("the second password must be exactly nine capital letters A to Z");
+    QTest::newRow("the first typed differently")
+        << QByteArray("GOLDCOINS\nGOLDCOINZ\nTREASURES\nTREASURES\n") << file << QStringList() << target << 2
+        << QByteArray("the first password was typed differently the second time");
+    QTest::newRow("the second typed differently")
+        << QByteArray("GOLDCOINS\nGOLDCOINS\nTREASURES\nTREASURE\n") << file << QStringList() << target << 2
+        << QByteArray("the second password was typed differently the second time");
+    QTest::newRow("no input") << QByteArray() << file << QStringList() << target << 2
+                              << QByteArray("the input ended before the first password");
+    QTest::newRow("three lines") << QByteArray("GOLDCOINS\nGOLDCOINS\nTREASURES\n") << file << QStringList()
+                                 << target << 2
+                                 << QByteArray("the input ended before the second password was typed again");
+    QTest::newRow("a file there already")
+        << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("%dir/old.ini")} << QStringList()
+        << QStringLiteral("%dir/old.ini") << 2
+        << QByteArray("exists already; nothing was saved. Give --force to replace it.");
+    QTest::newRow("a folder in the way, with --force")
+        << FourLines
+        << QStringList{QStringLiteral("--set-passwords"), QStringLiteral("--force"), QStringLiteral("--config"),
+                       QStringLiteral("%dir/folder")}
+        << QStringList() << QStringLiteral("%dir/folder/inside") << 74 << QByteArray("Is a directory");
+    QTest::newRow("a folder that is a file")
+        << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("%dir/old.ini/coingrab.ini")}
+        << QStringList() << QStringLiteral("%dir/old.ini") << 74 << QByteArray("Not a directory");
+    // Places that even root cannot write.
+    QTest::newRow("a folder that cannot be made")
+        << FourLines << QStringList() << QStringList{QStringLiteral("XDG_CONFIG_HOME=/proc/coingrab")}
+        << target << 74 << QByteArray("cannot make the folder “/proc/coingrab”");
+    QTest::newRow("a read-only place")
+        << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("/proc/coingrab.ini")}
+        << QStringList() << target << 74 << QByteArray("cannot save the settings file “/proc/coingrab.ini”");
+}
+
+void CommandLineTest::setPasswordsRefuses()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder/inside")));
+    QFile old(dir.filePath(QStringLiteral("old.ini")));
+    QVERIFY(writeSettingsFile(old.fileName(), "Password1 = kept\n"));
+    const QStringList before = entriesOf(dir.path());
+    target.replace(QStringLiteral("%dir"), dir.path());
+    const bool existed = QFileInfo::exists(target);
+
+    if (!arguments.contains(QStringLiteral("--set-passwords")))
+        arguments.prepend(QStringLiteral("--set-passwords"));
+    arguments.replaceInStrings(QStringLiteral("%dir"), dir.path());
+    const Run run = runProgram(arguments, input, environment);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.startsWith("coingrab: "), run.err.constData());
+    QVERIFY2(run.err.contains(message), run.err.constData());
+    QVERIFY2(!run.err.contains("GOLDCOINS") && !run.err.contains("TREASURE"), run.err.constData());
+    // Nothing made, nothing left behind, nothing changed.
+    QCOMPARE(entriesOf(dir.path()), before);
+    QCOMPARE(QFileInfo::exists(target), existed);
+    QFile kept(old.fileName());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("Password1 = kept\n"));
+}
+
+void CommandLineTest::setPasswordsSavesSettingsTheGameAccepts_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("two words") << TestPassword1 << TestPassword2;
+    QTest::newRow("one word for both") << TestPassword2 << TestPassword2;
+}
+
+void CommandLineTest::setPasswordsSavesSettingsTheGameAccepts()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QTemporaryDir dir;
+    // The user's own file, in folders that do not exist yet.
+    const QString config = dir.filePath(QStringLiteral("home/config"));
+    const QString folder = config + QStringLiteral("/coingrab");
+    const QString path = folder + QStringLiteral("/coingrab.ini");
+    // An administrator's file, which the command must neither take for
+    // the user's nor touch.
+    const QString system = dir.filePath(QStringLiteral("etc/coingrab/coingrab.ini"));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("etc/coingrab")));
+    QVERIFY(writeSettingsFile(system, "Password1 = the administrator's\n"));
+    const QByteArray input = (QStringList{first, first, second, second}.join(u'\n') + u'\n').toLatin1();
+    const QStringList environment{QStringLiteral("XDG_CONFIG_HOME=") + config,
+                                  QStringLiteral("XDG_CONFIG_DIRS=") + dir.filePath(QStringLiteral("etc"))};
+    const Run run = runProgram({QStringLiteral("--set-passwords")}, input, environment);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.contains(path.toUtf8()), run.err.constData());
+
+    QCOMPARE(modeOf(config), mode_t(0700));
+    QCOMPARE(modeOf(folder), mode_t(0700));
+    QCOMPARE(modeOf(path), mode_t(0600));
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("coingrab.ini")});
+    const Settings settings = loadSettings(path);
+    QVERIFY(settings.Password1.verifies(first.toStdString()));
+    QVERIFY(settings.Password2.verifies(second.toStdString()));
+    QCOMPARE(PasswordCheck(settings, first), CheckResult::FirstPassword);
+    QCOMPARE(PasswordCheck(settings, second),
+             first == second ? CheckResult::FirstPassword : CheckResult::SecondPassword);
+    QCOMPARE(PasswordCheck(settings, QStringLiteral("GOLDCOINZ")), CheckResult::NoMatch);
+
+    QFile untouched(system);
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.readAll(), QByteArray("Password1 = the administrator's\n"));
+
+    // The game reads the same file by default, before the administrator's:
+    // with no display it gets past the settings and fails only for the display.
+    const Run game = runProgram({}, {}, environment);
+    QCOMPARE(game.status, 1);
+    QVERIFY2(game.err.contains("no display could be opened"), game.err.constData());
+}
+
+void CommandLineTest::setPasswordsForceReplacesAtOnce()
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.ini"));
+    const QString link = dir.filePath(QStringLiteral("link.ini"));
+    QVERIFY(writeSettingsFile(real, "Password1 = old\n"));
+    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                            | QFile::ReadOther));
+    QVERIFY(QFile::link(QStringLiteral("real.ini"), link));
+    // A reader who has the old file open keeps reading the old file whole:
+    // the new one was renamed into place, not written over it.
+    QFile reader(real);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+
+    const Run run = runProgram({QStringLiteral("--set-passwords"), QStringLiteral("--force"),
+                                QStringLiteral("--config"), link},
+                               FourLines);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(reader.readAll(), QByteArray("Password1 = old\n"));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+    QCOMPARE(modeOf(real), mode_t(0600));
+    QCOMPARE(entriesOf(dir.path()), (QStringList{QStringLiteral("link.ini"), QStringLiteral("real.ini")}));
+    const Settings settings = loadSettings(link);
+    QCOMPARE(PasswordCheck(settings, TestPassword1), CheckResult::FirstPassword);
+    QCOMPARE(PasswordCheck(settings, TestPassword2), CheckResult::SecondPassword);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

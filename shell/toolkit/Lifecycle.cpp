@@ -39,7 +39,7 @@ int fail(const QString &message)
     } catch (...) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(programTitle()), qPrintable(message));
     }
-    return endNow(ExitToolkitFailure);
+    return endNow(ExitFailure);
 }
 
 class AfterFirstFrame : public QObject {

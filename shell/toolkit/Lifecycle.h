@@ -11,11 +11,20 @@ class QWidget;
 
 namespace Toolkit {
 
+// The program's exit statuses, one table for every path; the README, the
+// manual page and --help list them.
 enum ExitStatus : int {
     ExitSuccess = 0,
-    ExitToolkitFailure = 1,
+    // The program could not go on and said why: no display could be
+    // opened, or a window-system operation failed.
+    ExitFailure = 1,
+    // Not enough memory to hash or check a password: a failure like the
+    // others, told apart by its message.
+    ExitOutOfMemory = 1,
+    // A usage error, or a password or a file that a command refused.
     ExitUsage = 2,
-    ExitSettings = 78,
+    ExitOutputError = 74, // EX_IOERR: the output or a file could not be written
+    ExitSettings = 78,    // EX_CONFIG: the settings could not be used
 };
 
 // Ends the program at once with `status`: every window, shown or hidden,
@@ -23,7 +32,7 @@ enum ExitStatus : int {
 [[noreturn]] void EndProgram(int status = ExitSuccess);
 
 // The one guard every handler runs under. A ToolkitFailure (or any other
-// exception) is shown in a message box and ends the program with status 1.
+// exception) is shown in a message box and ends the program with ExitFailure.
 // Returns the exit status when the handler ended the program.
 std::optional<int> runHandler(const std::function<void()> &handler);
 

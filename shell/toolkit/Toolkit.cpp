@@ -1,10 +1,10 @@
 #include "Toolkit.h"
 
+#include "CloseGuard.h"
+#include "MessageBox.h"
 #include "VectorIcon.h"
 
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QSvgRenderer>
 
 namespace Toolkit {
@@ -22,10 +22,8 @@ ToolkitFailure::ToolkitFailure(const QString &operation)
 
 void showMessage(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    // Some styles put an icon on the button; the box shows none at all.
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
+    refuseClosingBlockedWindows();
+    MessageBox box(parent, text);
     box.exec();
 }
 

@@ -1,0 +1,85 @@
+#include "SetPasswordsCommand.h"
+
+#include "PasswordInput.h"
+#include "SaveFile.h"
+#include "gate/PasswordHash.h"
+#include "gate/Settings.h"
+#include "toolkit/Lifecycle.h"
+#include "toolkit/ShownText.h"
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct Refusal {
+    int status;
+    QString message;
+};
+
+// One password, typed twice, as its hash.
+std::string askForPassword(const QString &which)
+{
+    const QString prompt = QStringLiteral("%1 password: ").arg(which);
+    const QString again = QStringLiteral("%1 password again: ").arg(which);
+    std::string password;
+    std::string confirmation;
+    const auto forget = [&] {
+        sodium_memzero(password.data(), password.size());
+        sodium_memzero(confirmation.data(), confirmation.size());
+    };
+    const auto refuse = [&](const QString &problem) {
+        forget();
+        throw Refusal{Toolkit::ExitUsage, problem + QStringLiteral("; nothing was saved")};
+    };
+    const QString name = which.toLower();
+    const PasswordLine read = readPasswordLine(qPrintable(prompt), password);
+    if (read == PasswordLine::Ended)
+        refuse(QStringLiteral("the input ended before the %1 password").arg(name));
+    if (read == PasswordLine::TooLong || !isPasswordForm(password))
+        refuse(QStringLiteral("the %1 password must be exactly nine capital letters A to Z").arg(name));
+    if (readPasswordLine(qPrintable(again), confirmation) == PasswordLine::Ended)
+        refuse(QStringLiteral("the input ended before the %1 password was typed again").arg(name));
+    if (confirmation != password)
+        refuse(QStringLiteral("the %1 password was typed differently the second time").arg(name));
+    try {
+        std::string hash = PasswordHash::make(password).text();
+        forget();
+        return hash;
+    } catch (const std::exception &error) {
+        forget();
+        throw Refusal{Toolkit::ExitOutOfMemory, QString::fromLocal8Bit(error.what())};
+    }
+}
+
+} // namespace
+
+int runSetPasswords(const QString &path, bool replace)
+{
+    const bool ownFile = path.isEmpty();
+    const QString target = ownFile ? userSettingsPath() : path;
+    const QString shownTarget = Toolkit::shownText(target);
+    try {
+        // Said before anything is typed; saving checks again.
+        if (!replace)
+            refuseIfExists(target);
+        const std::string first = askForPassword(QStringLiteral("First"));
+        const std::string second = askForPassword(QStringLiteral("Second"));
+        const QByteArray content = "# Coin Grab's two accepted passwords, as argon2id hashes,\n"
+                                   "# saved by coingrab --set-passwords.\n"
+                                   "Password1 = "
+            + QByteArray::fromStdString(first) + "\nPassword2 = " + QByteArray::fromStdString(second) + "\n";
+        saveFile(target, content, replace ? Existing::Replace : Existing::Keep, ownFile);
+    } catch (const Refusal &refusal) {
+        std::fprintf(stderr, "coingrab: %s\n", qPrintable(refusal.message));
+        return refusal.status;
+    } catch (const SaveError &error) {
+        std::fprintf(stderr, "coingrab: %s\n", qPrintable(error.message()));
+        return error.status();
+    }
+    std::fprintf(stderr, "coingrab: the two passwords are saved in “%s”.\n", qPrintable(shownTarget));
+    return Toolkit::ExitSuccess;
+}

@@ -1,0 +1,16 @@
+// Text from outside the program (an option, a path, an environment value,
+// a name from the settings file) as a message shows it.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace Toolkit {
+
+// `text` with every character that could forge or hide part of a message
+// replaced by U+FFFD: control characters, which a terminal obeys and which
+// start a new line; the bidirectional controls, which reorder what follows;
+// and the line and paragraph separators.
+QString shownText(QStringView text);
+
+} // namespace Toolkit

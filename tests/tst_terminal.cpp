@@ -1,0 +1,194 @@
+// The real program reading passwords at a terminal: a pseudo-terminal of
+// its own, on which the test types and reads what the screen shows.
+#include "gate/PasswordCheck.h"
+#include "gate/PasswordHash.h"
+#include "gate/Settings.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+// The program, as `arguments` ask, with a terminal of its own. With
+// jobControl, a small shell stands between them, as bash would: the
+// program runs as a job that Ctrl-Z stops; the shell then writes
+// "[stopped]", takes the terminal back, reads a line (the "fg") and
+// resumes the job in the foreground. Returns the child, or -1.
+pid_t startOnTerminal(const std::vector<const char *> &arguments, bool jobControl, int &terminal)
+{
+    std::vector<char *> argv{const_cast<char *>("coingrab")};
+    for (const char *argument : arguments)
+        argv.push_back(const_cast<char *>(argument));
+    argv.push_back(nullptr);
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child != 0)
+        return child;
+    if (!jobControl) {
+        execv(COINGRAB_BINARY, argv.data());
+        _exit(127);
+    }
+    // Only what is safe between fork and exec from here on.
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        execv(COINGRAB_BINARY, argv.data());
+        _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job || !WIFSTOPPED(status))
+        _exit(101);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    const char stopped[] = "[stopped]\n";
+    if (write(STDOUT_FILENO, stopped, sizeof stopped - 1) < 0)
+        _exit(102);
+    char c = 0;
+    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
+    tcsetpgrp(STDIN_FILENO, job);
+    kill(job, SIGCONT);
+    if (waitpid(job, &status, 0) != job)
+        _exit(103);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 104);
+}
+
+// What the other end of `terminal` writes until it has written `until`,
+// or closed the terminal.
+QByteArray readTerminal(int terminal, const QByteArray &until = {})
+{
+    QByteArray seen;
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && (until.isEmpty() || !seen.contains(until))) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        seen.append(buffer, count);
+    }
+    return seen;
+}
+
+bool echoes(int terminal)
+{
+    termios modes{};
+    return tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO);
+}
+
+void type(int terminal, const QByteArray &keys)
+{
+    QCOMPARE(write(terminal, keys.constData(), size_t(keys.size())), ssize_t(keys.size()));
+}
+
+// The exit status of the child, once the terminal is closed.
+int finish(pid_t child, int terminal)
+{
+    close(terminal);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+class TerminalTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hashPasswordDoesNotEcho();
+    void hashPasswordStartsOverAfterSuspend();
+    void setPasswordsAsksTwiceForEach();
+};
+
+void TerminalTest::hashPasswordDoesNotEcho()
+{
+    int terminal = -1;
+    const pid_t child = startOnTerminal({"--hash-password"}, false, terminal);
+    if (child < 0)
+        QSKIP("this machine gives no pseudo-terminal");
+    QVERIFY(readTerminal(terminal, "Password: ").endsWith("Password: "));
+    QVERIFY(!echoes(terminal));
+    type(terminal, "GOLDCOINS\n");
+    const QByteArray shown = readTerminal(terminal);
+    QCOMPARE(finish(child, terminal), 0);
+    QVERIFY2(shown.contains("$argon2id$"), shown.constData());
+    QVERIFY2(!shown.contains("GOLDCOINS"), shown.constData());
+}
+
+void TerminalTest::hashPasswordStartsOverAfterSuspend()
+{
+    int terminal = -1;
+    const pid_t child = startOnTerminal({"--hash-password"}, true, terminal);
+    if (child < 0)
+        QSKIP("this machine gives no pseudo-terminal");
+    QVERIFY(readTerminal(terminal, "Password: ").endsWith("Password: "));
+    type(terminal, "ABC\x1a"); // typed a little, then Ctrl-Z
+    const QByteArray suspended = readTerminal(terminal, "[stopped]\r\n");
+    QVERIFY2(suspended.endsWith("[stopped]\r\n"), suspended.constData());
+    // Stopped, the program has given the terminal back as it was.
+    QVERIFY(echoes(terminal));
+    type(terminal, "fg\n");
+    const QByteArray resumed = readTerminal(terminal, "Password: ");
+    QVERIFY2(resumed.startsWith("fg"), resumed.constData());
+    QVERIFY2(resumed.endsWith("Password: "), resumed.constData());
+    QVERIFY(!echoes(terminal));
+    type(terminal, "GOLDCOINS\n");
+    const QByteArray shown = readTerminal(terminal);
+    QCOMPARE(finish(child, terminal), 0);
+    QVERIFY2(!shown.contains("GOLDCOINS"), shown.constData());
+    // What was typed before the suspend is gone: the hash is of GOLDCOINS.
+    const qsizetype start = shown.indexOf("$argon2id$");
+    QVERIFY2(start >= 0, shown.constData());
+    const QByteArray hashLine = shown.mid(start, shown.indexOf('\n', start) - start).trimmed();
+    const auto hash = PasswordHash::parse(hashLine.toStdString());
+    QVERIFY2(hash.has_value(), hashLine.constData());
+    QVERIFY(hash->verifies("GOLDCOINS"));
+}
+
+void TerminalTest::setPasswordsAsksTwiceForEach()
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("coingrab.ini")).toLocal8Bit();
+    int terminal = -1;
+    const pid_t child = startOnTerminal({"--set-passwords", "--config", path.constData()}, false, terminal);
+    if (child < 0)
+        QSKIP("this machine gives no pseudo-terminal");
+    QByteArray shown;
+    const std::pair<const char *, const char *> steps[] = {{"First password: ", "GOLDCOINS\n"},
+                                                           {"First password again: ", "GOLDCOINS\n"},
+                                                           {"Second password: ", "TREASURES\n"},
+                                                           {"Second password again: ", "TREASURES\n"}};
+    for (const auto &[prompt, password] : steps) {
+        shown += readTerminal(terminal, prompt);
+        QVERIFY2(shown.endsWith(prompt), shown.constData());
+        QVERIFY(!echoes(terminal));
+        type(terminal, password);
+    }
+    shown += readTerminal(terminal);
+    QCOMPARE(finish(child, terminal), 0);
+    QVERIFY2(shown.contains("the two passwords are saved in"), shown.constData());
+    QVERIFY2(!shown.contains("GOLDCOINS") && !shown.contains("TREASURES"), shown.constData());
+    const Settings settings = loadSettings(QString::fromLocal8Bit(path));
+    QCOMPARE(PasswordCheck(settings, QStringLiteral("GOLDCOINS")), CheckResult::FirstPassword);
+    QCOMPARE(PasswordCheck(settings, QStringLiteral("TREASURES")), CheckResult::SecondPassword);
+}
+
+QTEST_GUILESS_MAIN(TerminalTest)
+#include "tst_terminal.moc"
