@@ -16,7 +16,12 @@
 
 #include <QApplication>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -35,6 +40,18 @@ void setProgramIcon()
 {
     QApplication::setWindowIcon(Toolkit::loadIcon(QStringLiteral(":/assets/coingrab.svg"),
                                                 QStringLiteral("the program icon")));
+}
+
+// Ends the process with `status` once the windows are gone, without
+// destroying the QApplication: with Qt's Wayland platform that can wait for
+// ever on its event thread, and nothing of the program is left to do.
+[[noreturn]] void endProcess(int status)
+{
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
 }
 
 int play(const QString &settingsPath, char *programName)
@@ -73,7 +90,9 @@ int play(const QString &settingsPath, char *programName)
         // The desktop wants the icon; drawing the first window does not.
         Toolkit::afterFirstFrame(windows->passwordWindow(), setProgramIcon);
     });
-    return ended ? *ended : application.exec();
+    const int status = ended ? *ended : application.exec();
+    windows.reset();
+    endProcess(status);
 }
 
 } // namespace
