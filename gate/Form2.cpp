@@ -2,10 +2,10 @@
 
 #include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/Lifecycle.h"
+#include "shell/toolkit/SecretTextBox.h"
 #include "shell/toolkit/Toolkit.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include <limits>
@@ -14,7 +14,7 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     : m_settings(std::move(settings))
     , m_openGame(std::move(openGame))
     , m_revealIcon(Toolkit::loadIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon")))
-    , Text1(new QLineEdit(this))
+    , Text1(new Toolkit::SecretTextBox(this))
     , Command1(new QPushButton(tr("Check"), this))
     , m_reveal(new QAction(m_revealIcon, tr("Show password"), Text1))
 {
@@ -29,7 +29,6 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     font.setStyleHint(QFont::Serif);
     Text1->setFont(font);
     Text1->setMaxLength(std::numeric_limits<int>::max());
-    Text1->setEchoMode(QLineEdit::Password);
     Text1->setPlaceholderText(tr("Type in password"));
     Text1->setAccessibleName(tr("Password"));
 
@@ -74,7 +73,7 @@ void Form2::onRevealToggled(bool revealed)
     // Not needed before the first reveal, so not loaded at start-up.
     if (revealed && m_concealIcon.isNull())
         m_concealIcon = Toolkit::loadIcon(QStringLiteral(":/assets/conceal.svg"), tr("the hide-password icon"));
-    Text1->setEchoMode(revealed ? QLineEdit::Normal : QLineEdit::Password);
+    Text1->setRevealed(revealed);
     m_reveal->setIcon(revealed ? m_concealIcon : m_revealIcon);
     m_reveal->setText(revealed ? tr("Hide password") : tr("Show password"));
 }

@@ -9,8 +9,11 @@
 #include <functional>
 
 class QAction;
-class QLineEdit;
 class QPushButton;
+
+namespace Toolkit {
+class SecretTextBox;
+}
 
 class Form2 : public QWidget {
     Q_OBJECT
@@ -27,7 +30,7 @@ private:
     const std::function<void()> m_openGame;
     const QIcon m_revealIcon;
     QIcon m_concealIcon;
-    QLineEdit *Text1;
+    Toolkit::SecretTextBox *Text1;
     QPushButton *Command1;
     QAction *m_reveal;
 };

@@ -10,12 +10,18 @@
 #include "gate/Settings.h"
 #include "shell/ProgramInfo.h"
 #include "toolkit/Accessibility.h"
+#include "toolkit/DrawingThreads.h"
 #include "toolkit/Lifecycle.h"
 #include "toolkit/Toolkit.h"
 
 #include <QApplication>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -36,6 +42,18 @@ void setProgramIcon()
                                                 QStringLiteral("the program icon")));
 }
 
+// Ends the process with `status` once the windows are gone, without
+// destroying the QApplication: with Qt's Wayland platform that can wait for
+// ever on its event thread, and nothing of the program is left to do.
+[[noreturn]] void endProcess(int status)
+{
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
+}
+
 int play(const QString &settingsPath, char *programName)
 {
     std::optional<Settings> settings;
@@ -54,12 +72,14 @@ int play(const QString &settingsPath, char *programName)
     // Qt sees no argument of ours: a settings file name is not a Qt option.
     int qtArgc = 1;
     char *qtArgv[] = {programName, nullptr};
+    Toolkit::drawWithoutThreadPool();
     beginOpeningDisplay(settings ? Toolkit::ExitFailure : Toolkit::ExitSettings);
     QApplication application(qtArgc, qtArgv);
     endOpeningDisplay();
     Toolkit::installAccessibility();
     std::optional<Windows> windows;
     const std::optional<int> ended = Toolkit::runHandler([&] {
+        Toolkit::startDrawingThreads();
         if (!settings) {
             setProgramIcon();
             Toolkit::showMessage(nullptr, settingsError);
@@ -70,7 +90,9 @@ int play(const QString &settingsPath, char *programName)
         // The desktop wants the icon; drawing the first window does not.
         Toolkit::afterFirstFrame(windows->passwordWindow(), setProgramIcon);
     });
-    return ended ? *ended : application.exec();
+    const int status = ended ? *ended : application.exec();
+    windows.reset();
+    endProcess(status);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -217,6 +218,7 @@ void Form1Test::winComesWithTheThirdPileInAnyOrder()
 {
     QFETCH(PileOrder, order);
     bool spinWhileOpenIgnored = false;
+    bool closeWhileOpenRefused = false;
     ModalWatcher watcher([&](QMessageBox *) {
         // The game window takes no input while the box is open.
         *m_nextWord = DrawFor[(order[2] + 1) % 3];
@@ -225,6 +227,8 @@ void Form1Test::winComesWithTheThirdPileInAnyOrder()
         QTest::mouseClick(m_form1->windowHandle(), Qt::LeftButton, {},
                           spinButton->mapTo(m_form1.get(), spinButton->rect().center()));
         spinWhileOpenIgnored = hiddenNumber() == QString::number(order[2]);
+        // Nor a close request, as Wayland's reaches a window with Qt 6.4.
+        closeWhileOpenRefused = !m_form1->windowHandle()->close() && m_form1->isVisible();
     });
     for (int i = 0; i < 2; ++i) {
         spin(order[i]);
@@ -241,6 +245,7 @@ void Form1Test::winComesWithTheThirdPileInAnyOrder()
     QCOMPARE(box.text, QStringLiteral("congrats! you won!"));
     QVERIFY2(box.isPlainProgramBox(), qPrintable(box.described()));
     QVERIFY(spinWhileOpenIgnored);
+    QVERIFY(closeWhileOpenRefused);
     QVERIFY(m_form1->isHidden());
 }
 

@@ -9,11 +9,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <limits>
 #include <memory>
@@ -34,13 +38,18 @@ private Q_SLOTS:
     void acceptedPasswordOpensGameWindow_data();
     void acceptedPasswordOpensGameWindow();
     void revealToggleShowsAndHidesTheText();
+    void revealedPasswordIsNeverCopied_data();
+    void revealedPasswordIsNeverCopied();
+    void revealedPasswordsMenuOffersNoCopy();
     void closingPasswordWindowFirstEndsProgram();
     void closingGameWindowEndsProgram();
+    void closeRequestWaitsUntilTheBoxIsClosed();
 
 private:
     Form2 *form2() const { return m_windows->passwordWindow(); }
     QLineEdit *text1() const { return passwordBox(form2()); }
     QPushButton *command1() const { return checkButton(form2()); }
+    QAction *revealToggle() const { return control<QAction>(text1(), "RevealPassword"); }
     void typeAndCheck(const QString &text);
 
     std::unique_ptr<Windows> m_windows;
@@ -217,6 +226,77 @@ void Form2Test::revealToggleShowsAndHidesTheText()
     QCOMPARE(QApplication::focusWidget(), text1());
 }
 
+void Form2Test::revealedPasswordIsNeverCopied_data()
+{
+    // Every key that the platform has for it.
+    QTest::addColumn<QKeySequence::StandardKey>("copying");
+    QTest::newRow("copy") << QKeySequence::Copy;
+    QTest::newRow("cut") << QKeySequence::Cut;
+}
+
+void Form2Test::revealedPasswordIsNeverCopied()
+{
+    QFETCH(QKeySequence::StandardKey, copying);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("earlier"));
+    QTest::keyClicks(text1(), TestPassword1);
+    revealToggle()->trigger();
+    QTest::keySequence(text1(), QKeySequence::SelectAll);
+    const QString selected = text1()->selectedText();
+    const int cursor = text1()->cursorPosition();
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(copying);
+    QVERIFY(!keys.isEmpty());
+    for (const QKeySequence &key : keys) {
+        QTest::keySequence(text1(), key);
+        QCOMPARE(clipboard->text(), QStringLiteral("earlier"));
+        QCOMPARE(text1()->text(), TestPassword1);
+        QCOMPARE(text1()->selectedText(), selected);
+        QCOMPARE(text1()->cursorPosition(), cursor);
+    }
+    // Pasting still works, here over the selection.
+    QTest::keySequence(text1(), QKeySequence::SelectAll);
+    QTest::keySequence(text1(), QKeySequence::Paste);
+    QCOMPARE(text1()->text(), QStringLiteral("earlier"));
+}
+
+// Every entry of the box's own menu is tried in turn; none may copy.
+void Form2Test::revealedPasswordsMenuOffersNoCopy()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QTest::keyClicks(text1(), TestPassword1);
+    revealToggle()->trigger();
+    const auto openMenu = [&] {
+        text1()->setText(TestPassword1);
+        text1()->selectAll();
+        clipboard->setText(TestPassword2);
+        const QPoint inside = text1()->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, inside, text1()->mapToGlobal(inside));
+        QApplication::sendEvent(text1(), &click);
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    };
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    const qsizetype entries = menu->actions().size();
+    QStringList offered;
+    for (qsizetype i = 0; i < entries; ++i) {
+        QAction *action = menu->actions().at(i);
+        if (action->isEnabled() && !action->isSeparator()) {
+            offered.append(action->text().section(u'\t', 0, 0).remove(u'&'));
+            action->trigger();
+            QCOMPARE(clipboard->text(), TestPassword2);
+        }
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        menu = openMenu();
+        QVERIFY(menu);
+    }
+    menu->close();
+    QVERIFY2(!offered.contains(u"Copy") && !offered.contains(u"Cut"), qPrintable(offered.join(u',')));
+    // Pasting was offered, and worked.
+    QVERIFY2(offered.contains(u"Paste"), qPrintable(offered.join(u',')));
+    QCOMPARE(text1()->echoMode(), QLineEdit::Normal);
+}
+
 void Form2Test::closingPasswordWindowFirstEndsProgram()
 {
     QCOMPARE(runUntilProgramEnds([&] { form2()->close(); }), 0);
@@ -231,6 +311,20 @@ void Form2Test::closingGameWindowEndsProgram()
     QCOMPARE(runUntilProgramEnds([&] { game->close(); }), 0);
     QVERIFY(form2()->isHidden());
     QCOMPARE(text1()->text(), TestPassword1);
+}
+
+void Form2Test::closeRequestWaitsUntilTheBoxIsClosed()
+{
+    bool refused = false;
+    ModalWatcher watcher([&](QMessageBox *box) {
+        // As Wayland's close request reaches a window with Qt 6.4.
+        refused = !form2()->windowHandle()->close() && form2()->isVisible() && box->isVisible();
+    });
+    typeAndCheck(TestPassword1.toLower());
+    QCOMPARE(watcher.boxes().size(), size_t(1));
+    QVERIFY(refused);
+    QCOMPARE(runUntilProgramEnds([&] { form2()->windowHandle()->close(); }), 0);
+    QVERIFY(!m_windows->gameWindow());
 }
 
 QTEST_MAIN(Form2Test)

@@ -1,5 +1,9 @@
 // The real program in an X server of its own, driven as a person would
-// with xdotool. Screenshots are saved in SCREENSHOT_DIR.
+// with xdotool. Screenshots are saved in SCREENSHOT_DIR. With
+// COINGRAB_WINDOW_MANAGER=openbox, the same again under openbox, whose
+// frames, title bars and close boxes are tried too; its screenshots then
+// go to SCREENSHOT_DIR/openbox and show the frames.
+#include "support/CoinPiles.h"
 #include "support/Sanitizers.h"
 #include "support/TestSettings.h"
 #include "support/XServer.h"
@@ -18,25 +22,12 @@
 
 namespace {
 
-constexpr QRgb EdgeGold = qRgb(191, 127, 0);
-constexpr QRgb FaceGold = qRgb(255, 159, 0);
-
 // Where the game window's controls are, inside the window.
-const std::array<QRect, 3> PictureFrames{QRect(104, 144, 145, 137), QRect(248, 144, 153, 137),
-                                         QRect(400, 144, 187, 131)};
 const std::array<QPoint, 3> GrabButtons{QPoint(176, 296), QPoint(328, 296), QPoint(480, 296)};
 const QPoint SpinButton(328, 330);
 const QPoint CheckButton(328, 216);
 const QPoint PasswordBox(200, 100);
-
-int countColour(const QImage &image, const QRect &area, QRgb colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += image.pixel(x, y) == colour;
-    return count;
-}
+const QPoint RevealToggle(632, 100);
 
 } // namespace
 
@@ -53,6 +44,9 @@ private Q_SLOTS:
     void staysSharpAtTwiceTheScale();
     void badSettingsStopBeforeAnyWindow();
     void checkWithoutMemoryEndsTheProgram();
+    void messageBoxKeepsItsSizeInItsFrame();
+    void revealedPasswordIsNeverCopied();
+    void noHangWhenThreadsCannotBeCreated();
 
 private:
     // wrapper: a command that runs the program, as {"prlimit", ..., "--"}.
@@ -62,11 +56,17 @@ private:
     // scale: the window's scale factor, which moves its controls.
     XWindowId enterPassword(const QString &password, int scale = 1);
     void save(const QImage &image, const QString &name, const QRect &area = {});
-    // Which pictures of the game window show coins on the screen image.
-    // Pixels under `covered` (a message box) are not looked at.
-    std::array<bool, 3> picturesShown(const QImage &screen, const QRect &window, const QRect &covered = {});
+    // The window with its frame, if it has one.
+    QRect framed(XWindowId window) const { return m_x->geometry(window) + m_x->frameExtents(window); }
+    // Closes the window as its user would: with the close box of its frame
+    // under a window manager, else with the close request one would send.
+    void closeWindow(XWindowId window);
+    // What `xclip -o` gives for a selection such as "primary" or "clipboard".
+    QByteArray selection(const QString &name) const;
+    bool setSelection(const QString &name, const QByteArray &text) const;
 
     std::unique_ptr<XServer> m_x;
+    QString m_screenshots;
     QTemporaryDir m_dir;
     QString m_settings;
     QProcess m_program;
@@ -74,9 +74,11 @@ private:
 
 void ProgramTest::initTestCase()
 {
-    m_x = std::make_unique<XServer>();
+    const bool openbox = qEnvironmentVariable("COINGRAB_WINDOW_MANAGER") == u"openbox";
+    m_x = std::make_unique<XServer>(openbox ? XServer::WindowManager::Openbox : XServer::WindowManager::None);
     QVERIFY2(m_x->isRunning(), qPrintable(m_x->error()));
-    QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+    m_screenshots = QStringLiteral(SCREENSHOT_DIR) + (openbox ? QStringLiteral("/openbox") : QString());
+    QVERIFY(QDir().mkpath(m_screenshots));
     m_settings = m_dir.filePath(QStringLiteral("coingrab.ini"));
     QVERIFY(writeSettingsFile(m_settings));
 }
@@ -114,8 +116,44 @@ int ProgramTest::waitForEnd()
 
 void ProgramTest::save(const QImage &image, const QString &name, const QRect &area)
 {
-    const QString path = QStringLiteral(SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    const QString path = m_screenshots + u'/' + name + QStringLiteral(".png");
     QVERIFY2((area.isNull() ? image : image.copy(area)).save(path), qPrintable(path));
+}
+
+void ProgramTest::closeWindow(XWindowId window)
+{
+    // Once the frame has been drawn where it now is.
+    if (m_x->hasWindowManager())
+        QVERIFY(!m_x->settledScreen().isNull() && m_x->clickTitleButton(window, XServer::TitleButton::Close));
+    else
+        m_x->requestClose(window);
+}
+
+QByteArray ProgramTest::selection(const QString &name) const
+{
+    QProcess xclip;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_x->displayName());
+    xclip.setProcessEnvironment(environment);
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), name});
+    xclip.waitForFinished(10000);
+    return xclip.readAllStandardOutput();
+}
+
+bool ProgramTest::setSelection(const QString &name, const QByteArray &text) const
+{
+    // xclip stays in the background to hand the text out, until the X
+    // server ends or another program takes the selection.
+    QProcess xclip;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_x->displayName());
+    xclip.setProcessEnvironment(environment);
+    xclip.setStandardOutputFile(QProcess::nullDevice());
+    xclip.setStandardErrorFile(QProcess::nullDevice());
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), name});
+    xclip.write(text);
+    xclip.closeWriteChannel();
+    return xclip.waitForFinished(10000) && xclip.exitCode() == 0 && selection(name) == text;
 }
 
 XWindowId ProgramTest::enterPassword(const QString &password, int scale)
@@ -132,44 +170,27 @@ XWindowId ProgramTest::enterPassword(const QString &password, int scale)
     return form2;
 }
 
-std::array<bool, 3> ProgramTest::picturesShown(const QImage &screen, const QRect &window,
-                                               const QRect &covered)
-{
-    QImage visible = screen;
-    const QRgb background = screen.pixel(window.topLeft() + QPoint(5, 5));
-    const QRgb hidden = qRgb(1, 2, 3);
-    const QRect cover = covered & visible.rect();
-    for (int y = cover.top(); y <= cover.bottom(); ++y)
-        for (int x = cover.left(); x <= cover.right(); ++x)
-            visible.setPixel(x, y, hidden);
-    std::array<bool, 3> shown{};
-    for (int pile = 0; pile < 3; ++pile) {
-        // Inside the frame, clear of the one-pixel overlaps with its neighbours.
-        const QRect inside = PictureFrames[pile].translated(window.topLeft()).adjusted(2, 2, -2, -2);
-        const int pixels = inside.width() * inside.height() - countColour(visible, inside, hidden);
-        const int edge = countColour(visible, inside, EdgeGold);
-        const int face = countColour(visible, inside, FaceGold);
-        shown[pile] = edge > pixels / 50 && face > pixels / 20;
-        if (!shown[pile])
-            [&] { QCOMPARE(countColour(visible, inside, background), pixels); }();
-    }
-    return shown;
-}
-
 void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
 {
     QVERIFY(start(m_settings));
     const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
     QVERIFY(form2);
     QCOMPARE(m_x->geometry(form2).size(), QSize(650, 429));
+    // Under a window manager, inside a frame of its own.
+    QCOMPARE(m_x->frameExtents(form2).isNull(), !m_x->hasWindowManager());
     QTRY_VERIFY(m_x->hasIcon(form2));
-    save(m_x->settledScreen(), QStringLiteral("password-window"), m_x->geometry(form2));
+    save(m_x->settledScreen(), QStringLiteral("password-window"), framed(form2));
 
     QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
     const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
     QVERIFY2(box, qPrintable(m_x->shownWindows().join(u',')));
-    save(m_x->settledScreen(), QStringLiteral("wrong-password"), m_x->geometry(form2));
+    save(m_x->settledScreen(), QStringLiteral("wrong-password"), framed(form2) | framed(box));
+    // While the box is open, closing the window behind it changes nothing.
+    closeWindow(form2);
+    QTest::qWait(300);
+    QCOMPARE(m_program.state(), QProcess::Running);
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));
+    QCOMPARE(m_x->findWindow(QStringLiteral("Coin Grab")), box);
     QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
     QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Coin Grab")));
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));
@@ -180,9 +201,9 @@ void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
     QCOMPARE(m_x->geometry(form1).size(), QSize(657, 379));
     QVERIFY(m_x->hasIcon(form1));
     QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Password")));
-    save(m_x->settledScreen(), QStringLiteral("game-window"), m_x->geometry(form1));
+    save(m_x->settledScreen(), QStringLiteral("game-window"), framed(form1));
 
-    m_x->requestClose(form1);
+    closeWindow(form1);
     QCOMPARE(waitForEnd(), 0);
     QVERIFY(m_x->shownWindows().isEmpty());
 }
@@ -192,7 +213,7 @@ void ProgramTest::closingPasswordWindowEndsProgram()
     QVERIFY(start(m_settings));
     const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
     QVERIFY(form2);
-    m_x->requestClose(form2);
+    closeWindow(form2);
     QCOMPARE(waitForEnd(), 0);
     QVERIFY(m_x->shownWindows().isEmpty());
 }
@@ -215,7 +236,7 @@ void ProgramTest::playsTheWholeGame()
     const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
     QVERIFY(form1);
     const QRect window = m_x->geometry(form1);
-    QCOMPARE(picturesShown(m_x->settledScreen(), window), (std::array<bool, 3>{true, true, true}));
+    QCOMPARE(coinPilesShown(m_x->settledScreen(), window), (PilesShown{true, true, true}));
 
     // "Spin" changes no pixel: compare two spins with the pointer and the
     // focus already on the button.
@@ -224,7 +245,7 @@ void ProgramTest::playsTheWholeGame()
     QVERIFY(m_x->click(form1, SpinButton));
     QVERIFY(m_x->settledScreen().copy(window) == afterFirstSpin);
 
-    std::array<bool, 3> shown{true, true, true};
+    PilesShown shown{true, true, true};
     XWindowId winBox = 0;
     for (int spins = 0; spins < 200 && !winBox; ++spins) {
         if (spins > 0)
@@ -241,7 +262,7 @@ void ProgramTest::playsTheWholeGame()
         // The box may come later than the wait above allowed for.
         if ((winBox = m_x->findWindow(QStringLiteral("Coin Grab"))))
             break;
-        const std::array<bool, 3> now = picturesShown(screen, window);
+        const PilesShown now = coinPilesShown(screen, window);
         int taken = 0;
         for (int pile = 0; pile < 3; ++pile) {
             QVERIFY2(shown[pile] || !now[pile], "a taken pile came back");
@@ -249,7 +270,7 @@ void ProgramTest::playsTheWholeGame()
         }
         QVERIFY2(taken <= 1, "one spin took more than one pile");
         shown = now;
-        if (shown == std::array<bool, 3>{false, false, false}) {
+        if (shown == PilesShown{false, false, false}) {
             winBox = m_x->waitForWindow(QStringLiteral("Coin Grab"));
             QVERIFY2(winBox, "all piles went without the win");
         } else if (taken) {
@@ -258,8 +279,14 @@ void ProgramTest::playsTheWholeGame()
     }
     QVERIFY2(winBox, "no win after 200 spins");
     const QImage won = m_x->settledScreen();
-    save(won, QStringLiteral("win"), window);
-    QCOMPARE(picturesShown(won, window, m_x->geometry(winBox)), (std::array<bool, 3>{false, false, false}));
+    save(won, QStringLiteral("win"), framed(form1) | framed(winBox));
+    QCOMPARE(coinPilesShown(won, window, framed(winBox)), (PilesShown{false, false, false}));
+    // Wide enough for its caption, and in the way of closing the game window.
+    QCOMPARE_GE(m_x->geometry(winBox).width(), 240);
+    closeWindow(form1);
+    QTest::qWait(300);
+    QCOMPARE(m_program.state(), QProcess::Running);
+    QVERIFY(m_x->findWindow(QStringLiteral("Form1")));
 
     QVERIFY(m_x->pressKey(winBox, QStringLiteral("Return")));
     QCOMPARE(waitForEnd(), 0);
@@ -367,6 +394,102 @@ void ProgramTest::checkWithoutMemoryEndsTheProgram()
     QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
     QCOMPARE(waitForEnd(), 1);
     QVERIFY2(m_x->shownWindows().isEmpty(), qPrintable(m_x->shownWindows().join(u',')));
+}
+
+// openbox draws minimize and maximize buttons on every frame.
+void ProgramTest::messageBoxKeepsItsSizeInItsFrame()
+{
+    if (!m_x->hasWindowManager())
+        QSKIP("Needs a window manager: runs as the program_openbox test");
+    QVERIFY(start(m_settings));
+    const XWindowId form2 = enterPassword(QStringLiteral("WRONGPASS"));
+    QVERIFY(form2);
+    const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+    QVERIFY(box);
+    const QRect shown = m_x->geometry(box);
+    const QStringList actions = m_x->allowedActions(box);
+    QVERIFY2(actions.contains(u"CLOSE") && !actions.contains(u"RESIZE") && !actions.contains(u"MAXIMIZE_HORZ")
+                 && !actions.contains(u"MAXIMIZE_VERT"),
+             qPrintable(actions.join(u',')));
+    save(m_x->settledScreen(), QStringLiteral("wrong-password-box"), framed(box));
+
+    QVERIFY(m_x->clickTitleButton(box, XServer::TitleButton::Maximize));
+    QTest::qWait(300);
+    QCOMPARE(m_x->geometry(box), shown);
+    QVERIFY(m_x->clickTitleButton(box, XServer::TitleButton::Iconify));
+    QTRY_VERIFY(m_x->isIconic(box));
+    // Brought back, it is as it was, and still answers.
+    QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
+    QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Coin Grab")));
+    QCOMPARE(m_program.state(), QProcess::Running);
+    QVERIFY(m_x->findWindow(QStringLiteral("Password")));
+    closeWindow(form2);
+    QCOMPARE(waitForEnd(), 0);
+}
+
+// Neither the clipboard nor the primary selection ever gets the password
+// while it shows, from any key or a selection by mouse or keyboard; the
+// text stays as it was, and pasting still works.
+void ProgramTest::revealedPasswordIsNeverCopied()
+{
+    QVERIFY(setSelection(QStringLiteral("clipboard"), "COINS"));
+    QVERIFY(start(m_settings));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    QVERIFY(m_x->click(form2, PasswordBox));
+    QVERIFY(m_x->type(form2, QStringLiteral("GOLD")));
+    QVERIFY(m_x->click(form2, RevealToggle));
+    const QPoint box = m_x->geometry(form2).topLeft() + PasswordBox;
+    const auto nothingTaken = [&](const char *after) {
+        QVERIFY2(!selection(QStringLiteral("primary")).contains("GOLD"), after);
+        QCOMPARE(selection(QStringLiteral("clipboard")), QByteArray("COINS"));
+    };
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+a")));
+    nothingTaken("ctrl+a");
+    save(m_x->settledScreen(), QStringLiteral("revealed-selected"), framed(form2));
+    for (const char *key : {"ctrl+c", "ctrl+Insert", "ctrl+x", "shift+Delete"}) {
+        QVERIFY(m_x->pressKey(form2, QString::fromLatin1(key)));
+        nothingTaken(key);
+    }
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("Home")));
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+k")));
+    nothingTaken("ctrl+k");
+    QVERIFY(m_x->xdotool({QStringLiteral("mousemove"), QString::number(box.x() - 190), QString::number(box.y()),
+                          QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                          QString::number(box.x() + 200), QString::number(box.y()), QStringLiteral("mouseup"),
+                          QStringLiteral("1")}));
+    nothingTaken("a drag");
+    QVERIFY(m_x->xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                          QStringLiteral("1")}));
+    nothingTaken("a double click");
+    // GOLD is all there still, and COINS goes after it.
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("End")));
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+v")));
+    save(m_x->settledScreen(), QStringLiteral("revealed-pasted"), framed(form2));
+    QVERIFY(m_x->click(form2, RevealToggle));
+    QVERIFY(m_x->click(form2, CheckButton));
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY2(form1, qPrintable(m_x->shownWindows().join(u',')));
+    m_x->requestClose(form1);
+    QCOMPARE(waitForEnd(), 0);
+}
+
+// Qt 6.4 draws on threads of a pool of its own, and waits for ever for one
+// that could not be created.
+void ProgramTest::noHangWhenThreadsCannotBeCreated()
+{
+    if (AddressSanitizerBuild)
+        QSKIP("AddressSanitizer cannot start with its address space limited");
+    // Checked at the lowest cost, the password needs next to no memory.
+    const QString cheap = m_dir.filePath(QStringLiteral("cheap.ini"));
+    QVERIFY(writeSettingsFile(cheap, testSettings(HashCost::Lowest)));
+    QVERIFY(start(cheap, {}, {QStringLiteral("prlimit"), QStringLiteral("--as=550000000"), QStringLiteral("--")}));
+    QVERIFY(enterPassword(QStringLiteral("GOLDCOINS")));
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY2(form1, qPrintable(m_x->shownWindows().join(u',')));
+    save(m_x->settledScreen(), QStringLiteral("game-window-550MB"), framed(form1));
+    m_x->requestClose(form1);
+    QCOMPARE(waitForEnd(), 0);
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)

@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTemporaryFile>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -57,6 +60,8 @@ private Q_SLOTS:
     void failingHandlerShowsOperationAndEndsWithStatusOne_data();
     void failingHandlerShowsOperationAndEndsWithStatusOne();
     void clickedButtonRunsItsHandlerUnderTheGuard();
+    void closeRequestsWaitUntilTheBoxIsClosed();
+    void messageBoxKeepsOneSizeWideEnoughForItsTitle();
     void workWaitsForTheFirstFrameAndRunsOnce();
     void workRunsAnywayWhenNoFrameComes();
     void brokenPictureIsAFailureNamingIt_data();
@@ -161,6 +166,65 @@ void ShellTest::clickedButtonRunsItsHandlerUnderTheGuard()
     QCOMPARE(runUntilProgramEnds([&] { QTest::mouseClick(button, Qt::LeftButton); }), 1);
     QCOMPARE(watcher.texts().size(), 1);
     QVERIFY(watcher.texts().front().startsWith(QStringLiteral("Could not grab the coins.")));
+}
+
+// QWindow::close() is what Wayland's close request comes to with Qt 6.4;
+// it passes Qt's own modal blocking.
+void ShellTest::closeRequestsWaitUntilTheBoxIsClosed()
+{
+    bool windowsRefused = false;
+    bool boxClosed = false;
+    ModalWatcher watcher([&](QMessageBox *box) {
+        windowsRefused = !m_shown->windowHandle()->close() && !m_hidden->windowHandle()->close()
+            && m_shown->isVisible() && !m_shown->closeHandlerRan && !m_hidden->closeHandlerRan;
+        // The box itself takes them.
+        boxClosed = box->windowHandle()->close() && box->isHidden();
+    });
+    Toolkit::showMessage(m_shown.get(), QStringLiteral("Wait."));
+    QCOMPARE(watcher.boxes().size(), size_t(1));
+    QVERIFY(windowsRefused);
+    QVERIFY(boxClosed);
+    QVERIFY(m_shown->windowHandle()->close());
+    QVERIFY(m_shown->closeHandlerRan && m_shown->isHidden());
+}
+
+void ShellTest::messageBoxKeepsOneSizeWideEnoughForItsTitle()
+{
+    const auto scope = std::make_unique<QObject>();
+    bool checked = false;
+    QTimer::singleShot(0, scope.get(), [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto closeBox = qScopeGuard([box] { box->buttons().value(0)->click(); });
+        QWindow *window = box->windowHandle();
+        const QSize size = box->size();
+        QCOMPARE_GE(size.width(), 240);
+        QCOMPARE(window->minimumSize(), size);
+        QCOMPARE(window->maximumSize(), size);
+        const Qt::WindowFlags flags = box->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint) && !flags.testFlag(Qt::WindowMinimizeButtonHint));
+        // What the buttons of Qt's own title bar on Wayland do, whatever the
+        // flags. The box may take the size it is given for a moment.
+        for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized,
+                                      Qt::WindowNoState}) {
+            window->setWindowStates(state);
+            QTRY_VERIFY(!box->isMaximized() && !box->isFullScreen());
+            QTRY_COMPARE(window->size(), size);
+            QCOMPARE(box->size(), size);
+            QCOMPARE(window->maximumSize(), size);
+            QVERIFY(box->isVisible());
+        }
+        checked = true;
+    });
+    // A stuck box fails the test instead of hanging it.
+    QTimer::singleShot(5000, scope.get(), [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    Toolkit::showMessage(m_shown.get(), QStringLiteral("Won."));
+    QVERIFY(checked);
+    QVERIFY(m_shown->isVisible());
 }
 
 void ShellTest::workWaitsForTheFirstFrameAndRunsOnce()

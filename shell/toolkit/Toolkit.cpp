@@ -1,9 +1,9 @@
 #include "Toolkit.h"
 
+#include "CloseGuard.h"
+#include "MessageBox.h"
 #include "VectorIcon.h"
 
-#include <QCoreApplication>
-#include <QMessageBox>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -22,12 +22,8 @@ ToolkitFailure::ToolkitFailure(const QString &operation)
 
 void showMessage(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    // Not the standard OK button: for that one some styles look up a check
-    // mark in the icon theme, which takes milliseconds, and the box shows
-    // no icon at all. The text is the standard button's, translated alike.
-    box.addButton(QCoreApplication::translate("QPlatformTheme", "OK"), QMessageBox::AcceptRole);
+    refuseClosingBlockedWindows();
+    MessageBox box(parent, text);
     box.exec();
 }
 

@@ -31,7 +31,9 @@ private:
 };
 
 // A modal box with the text, one OK button, no icon and the program title
-// as caption; returns when the user has closed it.
+// as caption; returns when the user has closed it. The box has one size,
+// at least 240 pixels wide so that its caption shows in full, and while
+// it is open no other window of the program can be closed.
 void showMessage(QWidget *parent, const QString &text);
 
 // The vector picture at path, or ToolkitFailure naming it as `what`.

@@ -1,12 +1,81 @@
 #include "XServer.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-XServer::XServer()
+namespace {
+
+// A plain openbox: one desktop, the usual theme and title bar, and the
+// clicks that focus a window and press its title-bar buttons.
+constexpr char OpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout></theme>
+  <desktops><number>1</number></desktops>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+    <context name="Maximize">
+      <mousebind button="Left" action="Click"><action name="ToggleMaximize"/></mousebind>
+    </context>
+    <context name="Iconify">
+      <mousebind button="Left" action="Click"><action name="Iconify"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
+
+// The centres of the Clearlooks title-bar buttons, from the top right
+// corner of the frame.
+QPoint titleButtonOffset(XServer::TitleButton button)
+{
+    switch (button) {
+    case XServer::TitleButton::Close:
+        return {-12, 10};
+    case XServer::TitleButton::Maximize:
+        return {-28, 10};
+    case XServer::TitleButton::Iconify:
+        return {-44, 10};
+    }
+    return {};
+}
+
+// The 32-bit items of a window's property, empty when it has none.
+std::vector<unsigned long> cardinals(Display *display, Window window, const char *name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &items, &remaining, &data)
+            == Success
+        && data && format == 32) {
+        const auto *longs = reinterpret_cast<const unsigned long *>(data);
+        values.assign(longs, longs + items);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
+} // namespace
+
+XServer::XServer(WindowManager windowManager)
 {
     m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                           QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
@@ -31,10 +100,45 @@ XServer::XServer()
     m_display = XOpenDisplay(m_displayName.toLatin1().constData());
     if (!m_display)
         m_error = QStringLiteral("cannot open display ") + m_displayName;
+    else if (windowManager == WindowManager::Openbox && !startWindowManager())
+        m_error = QStringLiteral("cannot start openbox: ") + m_windowManager.errorString() + u' '
+            + QString::fromLocal8Bit(m_windowManager.readAllStandardError());
+}
+
+bool XServer::startWindowManager()
+{
+    // Its settings and caches stay in a home of its own.
+    const QString config = m_windowManagerHome.filePath(QStringLiteral("rc.xml"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write(OpenboxConfig) < 0)
+        return false;
+    file.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_displayName);
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        environment.insert(QString::fromLatin1(variable), m_windowManagerHome.path());
+    m_windowManager.setProcessEnvironment(environment);
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
+    if (!m_windowManager.waitForStarted(10000))
+        return false;
+    // Up once it names itself on the root window.
+    const QDeadlineTimer deadline(10000);
+    while (cardinals(m_display, DefaultRootWindow(m_display), "_NET_SUPPORTING_WM_CHECK").empty()) {
+        if (deadline.hasExpired() || m_windowManager.state() != QProcess::Running)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 XServer::~XServer()
 {
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(5000))
+            m_windowManager.kill();
+        m_windowManager.waitForFinished(5000);
+    }
     if (m_display)
         XCloseDisplay(m_display);
     m_xvfb.terminate();
@@ -60,19 +164,26 @@ QString titleOf(Display *display, Window window)
 
 std::vector<std::pair<XWindowId, QString>> XServer::shownTopLevels() const
 {
-    std::vector<std::pair<XWindowId, QString>> shown;
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-        return shown;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
-            shown.emplace_back(children[i], titleOf(m_display, children[i]));
+    // A window manager puts each window in a frame of its own, and lists them.
+    std::vector<unsigned long> windows;
+    if (hasWindowManager()) {
+        windows = cardinals(m_display, DefaultRootWindow(m_display), "_NET_CLIENT_LIST");
+    } else {
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count)) {
+            windows.assign(children, children + count);
+            XFree(children);
+        }
     }
-    XFree(children);
+    std::vector<std::pair<XWindowId, QString>> shown;
+    for (const unsigned long window : windows) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable)
+            shown.emplace_back(window, titleOf(m_display, window));
+    }
     return shown;
 }
 
@@ -133,6 +244,33 @@ QRect XServer::geometry(XWindowId window) const
     return QRect(x, y, attributes.width, attributes.height);
 }
 
+QMargins XServer::frameExtents(XWindowId window) const
+{
+    const std::vector<unsigned long> extents = cardinals(m_display, window, "_NET_FRAME_EXTENTS");
+    if (extents.size() != 4)
+        return {};
+    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+QStringList XServer::allowedActions(XWindowId window) const
+{
+    QStringList actions;
+    for (const unsigned long atom : cardinals(m_display, window, "_NET_WM_ALLOWED_ACTIONS")) {
+        char *name = XGetAtomName(m_display, atom);
+        if (!name)
+            continue;
+        actions.append(QString::fromLatin1(name).remove(QStringLiteral("_NET_WM_ACTION_")));
+        XFree(name);
+    }
+    return actions;
+}
+
+bool XServer::isIconic(XWindowId window) const
+{
+    const std::vector<unsigned long> state = cardinals(m_display, window, "WM_STATE");
+    return !state.empty() && state.front() == IconicState;
+}
+
 QImage XServer::screen() const
 {
     const Window root = DefaultRootWindow(m_display);
@@ -175,6 +313,14 @@ void XServer::requestClose(XWindowId window) const
     XFlush(m_display);
 }
 
+bool XServer::clickTitleButton(XWindowId window, TitleButton button) const
+{
+    const QRect frame = geometry(window) + frameExtents(window);
+    const QPoint at = frame.topRight() + titleButtonOffset(button);
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
 bool XServer::xdotool(const QStringList &arguments) const
 {
     QProcess process;
@@ -188,7 +334,9 @@ bool XServer::xdotool(const QStringList &arguments) const
 
 bool XServer::focus(XWindowId window) const
 {
-    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    // With no window manager, nothing could activate it.
+    const QString how = hasWindowManager() ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus");
+    return xdotool({how, QStringLiteral("--sync"), QString::number(window)});
 }
 
 bool XServer::pressKey(XWindowId window, const QString &key) const

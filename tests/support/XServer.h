@@ -1,12 +1,15 @@
 // An Xvfb server of the test's own, and what a test needs of it: finding
-// windows by title, screenshots, close requests and xdotool.
+// windows by title, screenshots, close requests and xdotool; optionally
+// with openbox managing its windows, with frames, title bars and close boxes.
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <utility>
 #include <vector>
@@ -15,13 +18,19 @@ using XWindowId = unsigned long;
 
 class XServer {
 public:
-    // Starts Xvfb on a free display; check isRunning().
-    XServer();
+    enum class WindowManager { None, Openbox };
+    // The buttons of a frame's title bar.
+    enum class TitleButton { Close, Maximize, Iconify };
+
+    // Starts Xvfb on a free display, and the window manager on it once it
+    // is up; check isRunning().
+    explicit XServer(WindowManager windowManager = WindowManager::None);
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
 
-    bool isRunning() const { return m_display != nullptr; }
+    bool isRunning() const { return m_display != nullptr && m_error.isEmpty(); }
+    bool hasWindowManager() const { return m_windowManager.state() == QProcess::Running; }
     QString displayName() const { return m_displayName; }
     QString error() const { return m_error; }
 
@@ -33,8 +42,15 @@ public:
     QStringList shownWindows() const;
     // Whether the window carries an icon for the desktop to show.
     bool hasIcon(XWindowId window) const;
-    // The window's place on the screen.
+    // The window's place on the screen: its client area, inside any frame.
     QRect geometry(XWindowId window) const;
+    // How far the window manager's frame reaches out of the client area.
+    QMargins frameExtents(XWindowId window) const;
+    // What the window manager lets the user do with the window, as the
+    // names of _NET_WM_ACTION_ atoms without the prefix: "MAXIMIZE_HORZ".
+    QStringList allowedActions(XWindowId window) const;
+    // Whether the window manager has iconified the window.
+    bool isIconic(XWindowId window) const;
 
     // The whole screen once it has stopped changing.
     QImage settledScreen() const;
@@ -42,6 +58,8 @@ public:
 
     // What a window manager's close command sends.
     void requestClose(XWindowId window) const;
+    // Clicks a button of the window's title bar, as openbox draws it.
+    bool clickTitleButton(XWindowId window, TitleButton button) const;
 
     // Runs xdotool with these arguments on this display.
     bool xdotool(const QStringList &arguments) const;
@@ -55,7 +73,11 @@ private:
     bool focus(XWindowId window) const;
     std::vector<std::pair<XWindowId, QString>> shownTopLevels() const;
 
+    bool startWindowManager();
+
     QProcess m_xvfb;
+    QProcess m_windowManager;
+    QTemporaryDir m_windowManagerHome;
     struct _XDisplay *m_display = nullptr;
     QString m_displayName;
     QString m_error;

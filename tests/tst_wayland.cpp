@@ -1,0 +1,308 @@
+// The real program as a native Wayland client of a headless sway of the
+// test's own, played by keyboard alone as a person could. Screenshots of
+// the whole screen are saved in SCREENSHOT_DIR.
+#include "shell/ProgramInfo.h"
+#include "support/CoinPiles.h"
+#include "support/Compositor.h"
+#include "support/Sanitizers.h"
+#include "support/TestSettings.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString PasswordWindow = QStringLiteral("Password");
+const QString GameWindow = QStringLiteral("Form1");
+const QString MessageBox = QStringLiteral("Coin Grab");
+
+// The game window's buttons in its tab order: the three Grab buttons, then Spin.
+constexpr int SpinButton = 3;
+constexpr int ButtonCount = 4;
+
+QStringList keys(std::initializer_list<const char *> names)
+{
+    QStringList arguments;
+    for (const char *name : names)
+        arguments << QStringLiteral("-k") << QString::fromLatin1(name);
+    return arguments;
+}
+
+// Back from "Check" into the password box, its text replaced by `password`,
+// and on to "Check" again, which the space bar presses.
+QStringList retype(const QString &password)
+{
+    return QStringList{QStringLiteral("-M"), QStringLiteral("shift")} + keys({"Tab"})
+        + QStringList{QStringLiteral("-m"), QStringLiteral("shift"), QStringLiteral("-M"), QStringLiteral("ctrl"),
+                      QStringLiteral("a"),  QStringLiteral("-m"),    QStringLiteral("ctrl"), password}
+        + keys({"Tab", "space"});
+}
+
+// The program's stderr, less what Qt 6.8 says each time wtype attaches a
+// keyboard, which sway announces before its keymap comes.
+QByteArray withoutKeymapNotices(const QByteArray &errors)
+{
+    QByteArrayList lines = errors.split('\n');
+    lines.removeIf([](const QByteArray &line) {
+        return line.isEmpty() || line.startsWith("qt.qpa.wayland: unknown keymap format");
+    });
+    return lines.join('\n');
+}
+
+} // namespace
+
+class WaylandTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void playsTheWholeGameByKeyboard();
+    void closeRequestEndsProgram_data();
+    void closeRequestEndsProgram();
+
+private:
+    bool start();
+    bool isProgramRunning();
+    int waitForEnd();
+    void save(const QImage &image, const QString &name);
+    // Types the password into the password window, which has the focus in
+    // its box, and presses "Check".
+    bool enterPassword(const QString &password);
+    // wtype arguments that take the game window's focus along its tab order
+    // to `button` and press it with the space bar.
+    QStringList pressButton(int button);
+    // Spins and grabs in the game window, whose client area is `window`,
+    // until the win box shows; winBox is that box.
+    void playUntilWon(const QRect &window, std::optional<ShownWindow> &winBox);
+    // Sends a close request to `blocked` while a box blocks it, which must
+    // change nothing: the program runs on, both windows stay, and the
+    // screen stays as `before`. The screen after is saved as `screenshot`.
+    void requestCloseBehindBox(const QString &blocked, const QImage &before, const QString &screenshot);
+
+    std::unique_ptr<Compositor> m_sway;
+    QTemporaryDir m_dir;
+    QString m_settings;
+    QProcess m_program;
+    int m_focusedButton = 0;
+};
+
+void WaylandTest::initTestCase()
+{
+    m_sway = std::make_unique<Compositor>();
+    if (!m_sway->isRunning())
+        QSKIP(qPrintable(QStringLiteral("no headless sway to run in: ") + m_sway->error()));
+    QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_DIR)));
+    m_settings = m_dir.filePath(QStringLiteral("coingrab.ini"));
+    QVERIFY(writeSettingsFile(m_settings));
+}
+
+void WaylandTest::cleanup()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        if (QTest::currentTestFailed())
+            qWarning("coingrab was still running, with these windows shown: %s",
+                     qPrintable(m_sway->titles().join(u',')));
+        m_program.kill();
+        m_program.waitForFinished();
+    }
+    if (QTest::currentTestFailed())
+        qWarning("coingrab wrote on stderr:\n%s", m_program.readAllStandardError().constData());
+    QVERIFY(m_sway->waitUntilGone(PasswordWindow) && m_sway->waitUntilGone(GameWindow)
+            && m_sway->waitUntilGone(MessageBox));
+}
+
+bool WaylandTest::start()
+{
+    QProcessEnvironment environment = m_sway->clientEnvironment();
+    // Under the sanitizers, Qt's Wayland plugin and Mesa's EGL driver leave
+    // allocations at exit that no suppression can name, the driver being
+    // unloaded by then. The X11 test checks the program's own leaks.
+    if (AddressSanitizerBuild)
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    m_program.setProcessEnvironment(environment);
+    Compositor::endWithTest(m_program);
+    m_program.start(QStringLiteral(COINGRAB_BINARY), {QStringLiteral("--config"), m_settings});
+    m_focusedButton = 0;
+    return m_program.waitForStarted();
+}
+
+bool WaylandTest::isProgramRunning()
+{
+    m_program.waitForFinished(0);
+    return m_program.state() == QProcess::Running;
+}
+
+int WaylandTest::waitForEnd()
+{
+    if (!m_program.waitForFinished(10000) || m_program.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_program.exitCode();
+}
+
+void WaylandTest::save(const QImage &image, const QString &name)
+{
+    const QString path = QStringLiteral(SCREENSHOT_DIR "/wayland-") + name + QStringLiteral(".png");
+    QVERIFY2(image.save(path), qPrintable(path));
+}
+
+bool WaylandTest::enterPassword(const QString &password)
+{
+    return m_sway->waitForWindow(PasswordWindow) && m_sway->wtype(QStringList{password} + keys({"Tab", "space"}));
+}
+
+QStringList WaylandTest::pressButton(int button)
+{
+    QStringList arguments;
+    for (; m_focusedButton != button; m_focusedButton = (m_focusedButton + 1) % ButtonCount)
+        arguments += keys({"Tab"});
+    return arguments + keys({"space"});
+}
+
+void WaylandTest::playUntilWon(const QRect &window, std::optional<ShownWindow> &winBox)
+{
+    // Each round spins and grabs every pile still shown; a spin lets one
+    // pile at most be taken, so only a round that starts with one pile
+    // left can be won.
+    PilesShown shown{true, true, true};
+    for (int spins = 0; spins < 200 && !winBox; ++spins) {
+        QStringList presses = pressButton(SpinButton);
+        for (int pile = 0; pile < 3; ++pile)
+            if (shown[pile])
+                presses += pressButton(pile);
+        QVERIFY(m_sway->wtype(presses));
+        if (std::count(shown.begin(), shown.end(), true) == 1 && (winBox = m_sway->waitForWindow(MessageBox, 500)))
+            break;
+        const QImage screen = m_sway->settledScreen();
+        // The box may come later than the wait above allowed for.
+        if ((winBox = m_sway->findWindow(MessageBox)))
+            break;
+        const PilesShown now = coinPilesShown(screen, window);
+        int taken = 0;
+        for (int pile = 0; pile < 3; ++pile) {
+            QVERIFY2(shown[pile] || !now[pile], "a taken pile came back");
+            taken += shown[pile] && !now[pile];
+        }
+        QVERIFY2(taken <= 1, "one spin took more than one pile");
+        shown = now;
+        if (shown == PilesShown{false, false, false}) {
+            winBox = m_sway->waitForWindow(MessageBox);
+            QVERIFY2(winBox, "all piles went without the win");
+        } else if (taken) {
+            save(screen, QStringLiteral("game-window-%1-left").arg(std::count(shown.begin(), shown.end(), true)));
+        }
+    }
+}
+
+void WaylandTest::requestCloseBehindBox(const QString &blocked, const QImage &before, const QString &screenshot)
+{
+    QVERIFY(m_sway->requestClose(blocked));
+    const QImage after = m_sway->settledScreen();
+    save(after, screenshot);
+    QVERIFY2(isProgramRunning(), "a close request to the window behind the box ended the program");
+    QCOMPARE(m_sway->titles(), (QStringList{MessageBox, blocked}));
+    QVERIFY2(after == before, "a close request to the window behind the box changed the screen");
+}
+
+void WaylandTest::playsTheWholeGameByKeyboard()
+{
+    QVERIFY(start());
+    QVERIFY2(m_sway->waitForWindow(PasswordWindow), qPrintable(m_sway->titles().join(u',')));
+    // sway moves a window once it has given it a title bar: where it is,
+    // is read once the screen has settled.
+    save(m_sway->settledScreen(), QStringLiteral("password-window"));
+    const auto form2 = m_sway->findWindow(PasswordWindow);
+    QVERIFY(form2);
+    QCOMPARE(form2->shell, QStringLiteral("xdg_shell"));
+    QCOMPARE(form2->appId, QLatin1String(ProgramInfo::DesktopId));
+    QCOMPARE(form2->clientArea.size(), QSize(650, 429));
+
+    QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
+    QVERIFY2(m_sway->waitForWindow(MessageBox), qPrintable(m_sway->titles().join(u',')));
+    const QImage refused = m_sway->settledScreen();
+    save(refused, QStringLiteral("wrong-password"));
+    QCOMPARE(m_sway->titles(), (QStringList{MessageBox, PasswordWindow}));
+
+    requestCloseBehindBox(PasswordWindow, refused, QStringLiteral("wrong-password-close-request"));
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(m_sway->wtype(keys({"Return"})));
+    QVERIFY(m_sway->waitUntilGone(MessageBox));
+    QVERIFY(isProgramRunning());
+    QCOMPARE(m_sway->titles(), QStringList{PasswordWindow});
+
+    QVERIFY(m_sway->wtype(retype(TestPassword1)));
+    QVERIFY2(m_sway->waitForWindow(GameWindow), qPrintable(m_sway->titles().join(u',')));
+    QVERIFY(m_sway->waitUntilGone(PasswordWindow));
+    const QImage game = m_sway->settledScreen();
+    save(game, QStringLiteral("game-window"));
+    const auto form1 = m_sway->findWindow(GameWindow);
+    QVERIFY(form1);
+    QCOMPARE(form1->shell, QStringLiteral("xdg_shell"));
+    QCOMPARE(form1->clientArea.size(), QSize(657, 379));
+    const QRect window = form1->clientArea;
+    QCOMPARE(coinPilesShown(game, window), (PilesShown{true, true, true}));
+
+    std::optional<ShownWindow> winBox;
+    playUntilWon(window, winBox);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(winBox, "no win after 200 spins");
+    const QImage won = m_sway->settledScreen();
+    save(won, QStringLiteral("win"));
+    QCOMPARE(m_sway->titles(), (QStringList{MessageBox, GameWindow}));
+    const auto gameAtWin = m_sway->findWindow(GameWindow);
+    const auto box = m_sway->findWindow(MessageBox);
+    QVERIFY(gameAtWin && box);
+    QCOMPARE(gameAtWin->clientArea, window);
+    QCOMPARE(coinPilesShown(won, window, box->frame), (PilesShown{false, false, false}));
+
+    requestCloseBehindBox(GameWindow, won, QStringLiteral("win-close-request"));
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(m_sway->wtype(keys({"Return"})));
+    QCOMPARE(waitForEnd(), 0);
+    QVERIFY2(m_sway->titles().isEmpty(), qPrintable(m_sway->titles().join(u',')));
+    const QByteArray errors = withoutKeymapNotices(m_program.readAllStandardError());
+    QVERIFY2(errors.isEmpty(), errors.constData());
+}
+
+void WaylandTest::closeRequestEndsProgram_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("wrongPasswordFirst");
+    QTest::newRow("password window") << PasswordWindow << false;
+    QTest::newRow("password window after its box") << PasswordWindow << true;
+    QTest::newRow("game window") << GameWindow << false;
+}
+
+// Once no box blocks it, a window closes as before.
+void WaylandTest::closeRequestEndsProgram()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, wrongPasswordFirst);
+    QVERIFY(start());
+    if (wrongPasswordFirst) {
+        QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
+        QVERIFY(m_sway->waitForWindow(MessageBox));
+        QVERIFY(m_sway->wtype(keys({"Return"})));
+        QVERIFY(m_sway->waitUntilGone(MessageBox));
+    }
+    if (window == GameWindow)
+        QVERIFY(enterPassword(TestPassword2));
+    QVERIFY2(m_sway->waitForWindow(window), qPrintable(m_sway->titles().join(u',')));
+    QVERIFY(m_sway->requestClose(window));
+    QCOMPARE(waitForEnd(), 0);
+    QVERIFY2(m_sway->titles().isEmpty(), qPrintable(m_sway->titles().join(u',')));
+}
+
+QTEST_GUILESS_MAIN(WaylandTest)
+#include "tst_wayland.moc"
