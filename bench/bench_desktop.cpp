@@ -25,7 +25,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-
 #include <poll.h>
 
 #include <algorithm>
@@ -134,8 +133,7 @@ public:
     }
 
     // Starts the program and returns when its window titled `title` is drawn.
-    Sample start(QProcess &program, const QString &path, const QStringList &arguments,
-                 const QString &title)
+    Sample start(QProcess &program, const QString &path, const QStringList &arguments, const QString &title)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), m_x.displayName());
@@ -157,7 +155,8 @@ public:
         if (!m_x.click(passwordWindow, PasswordBox) || !m_x.pressKey(passwordWindow, QStringLiteral("ctrl+a"))
             || !m_x.type(passwordWindow, typed)
             || !m_x.xdotool({QStringLiteral("mousemove"), QString::number(onScreen.x()),
-                             QString::number(onScreen.y()), QStringLiteral("mousedown"), QStringLiteral("1")}))
+                             QString::number(onScreen.y()), QStringLiteral("mousedown"),
+                             QStringLiteral("1")}))
             throw std::runtime_error("cannot drive the password window");
         QThread::msleep(100);
         m_screen->forgetMapped();
@@ -266,7 +265,8 @@ struct Checks {
 std::pair<double, double> derivationsMs(const QString &settingsPath)
 {
     QProcess derivation;
-    derivation.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_derivation"), {settingsPath});
+    derivation.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_derivation"),
+                     {settingsPath});
     if (!derivation.waitForFinished() || derivation.exitCode() != 0)
         throw std::runtime_error("cannot time the key derivation");
     const QList<QByteArray> times = derivation.readAllStandardOutput().trimmed().split(' ');
@@ -288,13 +288,17 @@ void measureChecks(Bench &bench, const QString &settingsPath, Checks &checks, in
     QProcess coingrab;
     bench.start(coingrab, checks.program->path, checks.program->arguments, checks.program->title);
     const XWindowId passwordWindow = bench.x().findWindow(checks.program->title);
-    checks.wrong.push_back(bench.check(passwordWindow, QStringLiteral("WRONGPASS"), QStringLiteral("Coin Grab"),
-                                       coingrab.processId()).ms);
+    checks.wrong.push_back(bench
+                               .check(passwordWindow, QStringLiteral("WRONGPASS"),
+                                      QStringLiteral("Coin Grab"), coingrab.processId())
+                               .ms);
     bench.x().pressKey(bench.x().findWindow(QStringLiteral("Coin Grab")), QStringLiteral("Return"));
     while (bench.x().findWindow(QStringLiteral("Coin Grab")))
         QThread::msleep(10);
-    checks.first.push_back(bench.check(passwordWindow, QStringLiteral("GOLDCOINS"), QStringLiteral("Form1"),
-                                       coingrab.processId()).ms);
+    checks.first.push_back(
+        bench
+            .check(passwordWindow, QStringLiteral("GOLDCOINS"), QStringLiteral("Form1"), coingrab.processId())
+            .ms);
     stop(coingrab);
     if (run % 2 == 1)
         derive();
@@ -323,7 +327,8 @@ void printStartUp(const std::vector<Program> &programs, int runs)
     std::printf("%-34s %-29s %s\n", "", "start until the window is drawn", "peak resident memory by then");
     for (const Program &program : programs)
         std::printf("%-34s %-21s %7s %-21s %7s\n", qPrintable(program.row),
-                    qPrintable(figure(program.startMs, "ms")), qPrintable(ratio(program.startMs, peer.startMs)),
+                    qPrintable(figure(program.startMs, "ms")),
+                    qPrintable(ratio(program.startMs, peer.startMs)),
                     qPrintable(figure(program.peakMiB, "MiB")),
                     qPrintable(ratio(program.peakMiB, peer.peakMiB)));
     std::printf("%-34s %-21s %7s %-21s %7s\n", "goal", "", "≤ 1.03×", "", "≤ 1.03×");
@@ -363,12 +368,26 @@ int main(int argc, char *argv[])
         const QStringList withSettings{QStringLiteral("--config"), settingsPath};
         std::vector<Program> programs{
             {QStringLiteral("coingrab"), arguments[1], withSettings, QStringLiteral("Password"), {}, {}},
-            {QStringLiteral("peer, the same password window"), arguments[2], {}, QStringLiteral("Peer"), {}, {}},
-            {QStringLiteral("minimal, a line edit and a button"), arguments[3], {}, QStringLiteral("Baseline"), {}, {}},
+            {QStringLiteral("peer, the same password window"),
+             arguments[2],
+             {},
+             QStringLiteral("Peer"),
+             {},
+             {}},
+            {QStringLiteral("minimal, a line edit and a button"),
+             arguments[3],
+             {},
+             QStringLiteral("Baseline"),
+             {},
+             {}},
         };
         for (int other = 5; other < arguments.size(); ++other)
-            programs.push_back({QStringLiteral("other: ") + arguments[other], arguments[other], withSettings,
-                                QStringLiteral("Password"), {}, {}});
+            programs.push_back({QStringLiteral("other: ") + arguments[other],
+                                arguments[other],
+                                withSettings,
+                                QStringLiteral("Password"),
+                                {},
+                                {}});
         Bench bench;
         // One start of each that is not counted, for the disk caches.
         for (Program &program : programs) {

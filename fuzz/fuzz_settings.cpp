@@ -155,7 +155,8 @@ void checkHash(const QByteArray &content, const PasswordHash &hash)
     if (hash.isTooCostly())
         fail("a loaded hash costs more than allowed", shown);
     // What the grammar takes, libsodium's own reading of a hash takes too.
-    if (sodium_init() < 0 || crypto_pwhash_argon2id_str_needs_rehash(text.c_str(), 1, crypto_pwhash_argon2id_MEMLIMIT_MIN) < 0)
+    if (sodium_init() < 0
+        || crypto_pwhash_argon2id_str_needs_rehash(text.c_str(), 1, crypto_pwhash_argon2id_MEMLIMIT_MIN) < 0)
         fail("libsodium does not read a loaded hash", shown);
 }
 

@@ -25,8 +25,8 @@ QPushButton *makeButton(const QString &name, const QString &caption, const QStri
 }
 
 Toolkit::PictureFrame *makePicture(const QString &name, const QString &accessibleName,
-                          std::shared_ptr<QSvgRenderer> picture, const QRect &geometry,
-                          QWidget *window)
+                                   std::shared_ptr<QSvgRenderer> picture, const QRect &geometry,
+                                   QWidget *window)
 {
     auto *frame = new Toolkit::PictureFrame(std::move(picture), window);
     frame->setObjectName(name);
@@ -46,12 +46,18 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     : m_picture(Toolkit::loadPicture(picturePath, tr("the coin picture")))
     , m_makeGame(makeGame ? std::move(makeGame) : [] { return CoinGame(); })
     , Label1(new QLabel(tr("Get the money!"), this))
-    , Image1(makePicture(QStringLiteral("Image1"), tr("left coin pile"), m_picture, {104, 144, 145, 137}, this))
-    , Image2(makePicture(QStringLiteral("Image2"), tr("middle coin pile"), m_picture, {248, 144, 153, 137}, this))
-    , Image3(makePicture(QStringLiteral("Image3"), tr("right coin pile"), m_picture, {400, 144, 187, 131}, this))
-    , Command1(makeButton(QStringLiteral("Command1"), tr("Grab"), tr("Grab the left coin pile"), {136, 280, 81, 33}, this))
-    , Command2(makeButton(QStringLiteral("Command2"), tr("Grab"), tr("Grab the middle coin pile"), {288, 280, 81, 33}, this))
-    , Command3(makeButton(QStringLiteral("Command3"), tr("Grab"), tr("Grab the right coin pile"), {440, 280, 81, 33}, this))
+    , Image1(
+          makePicture(QStringLiteral("Image1"), tr("left coin pile"), m_picture, {104, 144, 145, 137}, this))
+    , Image2(makePicture(QStringLiteral("Image2"), tr("middle coin pile"), m_picture, {248, 144, 153, 137},
+                         this))
+    , Image3(
+          makePicture(QStringLiteral("Image3"), tr("right coin pile"), m_picture, {400, 144, 187, 131}, this))
+    , Command1(makeButton(QStringLiteral("Command1"), tr("Grab"), tr("Grab the left coin pile"),
+                          {136, 280, 81, 33}, this))
+    , Command2(makeButton(QStringLiteral("Command2"), tr("Grab"), tr("Grab the middle coin pile"),
+                          {288, 280, 81, 33}, this))
+    , Command3(makeButton(QStringLiteral("Command3"), tr("Grab"), tr("Grab the right coin pile"),
+                          {440, 280, 81, 33}, this))
     , Text1(new Toolkit::HiddenTextBox(QStringLiteral("9999"), this))
     , Command4(makeButton(QStringLiteral("Command4"), tr("Spin"), tr("Spin"), {288, 312, 81, 33}, this))
     , m_images{Image1, Image2, Image3}

@@ -53,7 +53,8 @@ void Form2::onCheckClicked()
         result = PasswordCheck(m_settings, Text1->text());
     } catch (const PasswordCheckFailure &failure) {
         // Not a wrong password: the program cannot go on without a check.
-        throw Toolkit::ToolkitFailure(tr("check the password (%1)").arg(QString::fromLocal8Bit(failure.what())));
+        throw Toolkit::ToolkitFailure(
+            tr("check the password (%1)").arg(QString::fromLocal8Bit(failure.what())));
     }
     switch (result) {
     case CheckResult::FirstPassword:
@@ -62,8 +63,9 @@ void Form2::onCheckClicked()
         m_openGame();
         return;
     case CheckResult::NoMatch:
-        Toolkit::showMessage(this, tr("That is not an accepted password.\n"
-                                    "Please type in one of the accepted passwords."));
+        Toolkit::showMessage(this,
+                             tr("That is not an accepted password.\n"
+                                "Please type in one of the accepted passwords."));
         return;
     }
 }
@@ -72,7 +74,8 @@ void Form2::onRevealToggled(bool revealed)
 {
     // Not needed before the first reveal, so not loaded at start-up.
     if (revealed && m_concealIcon.isNull())
-        m_concealIcon = Toolkit::loadIcon(QStringLiteral(":/assets/conceal.svg"), tr("the hide-password icon"));
+        m_concealIcon = Toolkit::loadIcon(QStringLiteral(":/assets/conceal.svg"),
+                                          tr("the hide-password icon"));
     Text1->setRevealed(revealed);
     m_reveal->setIcon(revealed ? m_concealIcon : m_revealIcon);
     m_reveal->setText(revealed ? tr("Hide password") : tr("Show password"));

@@ -17,8 +17,7 @@ std::pair<bool, bool> verifyBoth(const Settings &settings, std::string_view pass
 {
     std::future<bool> second;
     try {
-        second = std::async(std::launch::async,
-                            [&] { return settings.Password2.verifies(password); });
+        second = std::async(std::launch::async, [&] { return settings.Password2.verifies(password); });
     } catch (const std::system_error &) {
         // No thread to be had: one after the other.
     }
@@ -36,7 +35,8 @@ CheckResult PasswordCheck(const Settings &settings, const QString &text)
         return CheckResult::NoMatch;
     QByteArray typed = text.toUtf8();
     const auto wipe = qScopeGuard([&] { sodium_memzero(typed.data(), size_t(typed.size())); });
-    const auto [first, second] = verifyBoth(settings, std::string_view(typed.constData(), size_t(typed.size())));
+    const auto [first, second] = verifyBoth(settings,
+                                            std::string_view(typed.constData(), size_t(typed.size())));
     if (first)
         return CheckResult::FirstPassword;
     return second ? CheckResult::SecondPassword : CheckResult::NoMatch;

@@ -13,7 +13,8 @@ constexpr size_t HashMemory = 19 * 1024 * 1024;
 
 static_assert(PasswordHash::LargestMemoryKiB == crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE / 1024);
 static_assert(PasswordHash::LargestWork
-              == crypto_pwhash_argon2id_OPSLIMIT_SENSITIVE * (crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE / 1024));
+              == crypto_pwhash_argon2id_OPSLIMIT_SENSITIVE
+                  * (crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE / 1024));
 
 void initSodium()
 {
@@ -111,10 +112,9 @@ std::optional<PasswordHash> PasswordHash::parse(std::string_view text)
     PasswordHash hash;
     HashReader reader(text);
     if (!reader.word("$argon2id$v=19$m=")
-        || !reader.number(hash.m_memoryKiB, crypto_pwhash_argon2id_MEMLIMIT_MIN / 1024)
-        || !reader.word(",t=") || !reader.number(hash.m_passes, crypto_pwhash_argon2id_OPSLIMIT_MIN)
-        || !reader.word(",p=1$") || !reader.base64(hash.m_salt) || !reader.word("$")
-        || !reader.base64(hash.m_hash) || !reader.atEnd())
+        || !reader.number(hash.m_memoryKiB, crypto_pwhash_argon2id_MEMLIMIT_MIN / 1024) || !reader.word(",t=")
+        || !reader.number(hash.m_passes, crypto_pwhash_argon2id_OPSLIMIT_MIN) || !reader.word(",p=1$")
+        || !reader.base64(hash.m_salt) || !reader.word("$") || !reader.base64(hash.m_hash) || !reader.atEnd())
         return std::nullopt;
     hash.m_text = text;
     return hash;
@@ -124,7 +124,8 @@ PasswordHash PasswordHash::make(std::string_view password)
 {
     initSodium();
     std::array<char, crypto_pwhash_STRBYTES> text{};
-    if (crypto_pwhash_argon2id_str(text.data(), password.data(), password.size(), HashPasses, HashMemory) != 0)
+    if (crypto_pwhash_argon2id_str(text.data(), password.data(), password.size(), HashPasses, HashMemory)
+        != 0)
         throw std::runtime_error("not enough memory to hash the password");
     // What libsodium makes is what parse reads.
     return parse(text.data()).value();

@@ -47,7 +47,7 @@ QByteArray readFile(const QString &path)
     if (fd < 0)
         cannotRead(path, qt_error_string(errno));
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) != 0)
         cannotRead(path, qt_error_string(errno));
     if (S_ISDIR(status.st_mode))
@@ -75,7 +75,7 @@ QByteArray readFile(const QString &path)
 // folder, is there.
 bool isMissing(const QString &path)
 {
-    struct stat status {};
+    struct stat status { };
     return ::stat(QFile::encodeName(path).constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
@@ -108,18 +108,18 @@ QHash<QByteArray, QByteArray> topLevelEntries(const QString &path, const QByteAr
         const qsizetype equals = line.indexOf('=');
         if (equals <= 0)
             refuse(QStringLiteral("Line %1 of the settings file “%2” is not of the form \"Name = value\".")
-                       .arg(i + 1).arg(path));
+                       .arg(i + 1)
+                       .arg(path));
         const QByteArray name = line.left(equals).trimmed();
         if (entries.contains(name))
-            refuse(QStringLiteral("The settings file “%1” sets %2 more than once.")
-                       .arg(path, shownName(name)));
+            refuse(
+                QStringLiteral("The settings file “%1” sets %2 more than once.").arg(path, shownName(name)));
         entries.insert(name, line.mid(equals + 1).trimmed());
     }
     return entries;
 }
 
-PasswordHash hashSetting(const QString &path, const QHash<QByteArray, QByteArray> &entries,
-                         const char *name)
+PasswordHash hashSetting(const QString &path, const QHash<QByteArray, QByteArray> &entries, const char *name)
 {
     const auto value = entries.constFind(name);
     if (value == entries.cend())
@@ -175,7 +175,8 @@ Settings parseSettings(const QByteArray &content, const QString &path)
 {
     if (content.size() > LargestFile)
         refuse(QStringLiteral("The settings file “%1” is larger than %2 KiB; it cannot be a settings file.")
-                   .arg(path).arg(LargestFile / 1024));
+                   .arg(path)
+                   .arg(LargestFile / 1024));
     const QHash<QByteArray, QByteArray> entries = topLevelEntries(path, content);
     return Settings{hashSetting(path, entries, "Password1"), hashSetting(path, entries, "Password2")};
 }

@@ -60,45 +60,45 @@ CommandLine parseCommandLine(const QStringList &arguments)
         command.action = CommandLine::Action::HashPassword;
     else if (setPasswords)
         command.action = CommandLine::Action::SetPasswords;
-    if (command.force && (command.action == CommandLine::Action::Play
-                          || command.action == CommandLine::Action::HashPassword))
+    if (command.force
+        && (command.action == CommandLine::Action::Play
+            || command.action == CommandLine::Action::HashPassword))
         return usageError(QStringLiteral("--force goes only with --set-passwords"));
     return command;
 }
 
 QString helpText()
 {
-    return QStringLiteral(
-        "Usage: coingrab [--config FILE]\n"
-        "       coingrab --set-passwords [--config FILE] [--force]\n"
-        "       coingrab --hash-password\n"
-        "\n"
-        "Coin Grab: a small coin-grabbing game behind a password window.\n"
-        "Choose its two passwords, nine capital letters A to Z each, with\n"
-        "  coingrab --set-passwords\n"
-        "\n"
-        "Options:\n"
-        "  --set-passwords  ask for the two passwords, each typed twice (four lines\n"
-        "                   of standard input when it is not a terminal), and save\n"
-        "                   their hashes in the settings file\n"
-        "  --force          let --set-passwords replace a settings file that exists\n"
-        "  --config FILE    the settings file to read, or to save with\n"
-        "                   --set-passwords, instead of\n"
-        "                   $XDG_CONFIG_HOME/coingrab/coingrab.ini\n"
-        "  --hash-password  read a password from standard input and print its hash\n"
-        "                   for the settings; writes no file\n"
-        "  -h, --help       show this help and exit\n"
-        "  --version        show the version and exit\n"
-        "\n"
-        "Exit status:\n"
-        "   0  the game ended (won, or a window was closed), or the command did\n"
-        "      what it was asked\n"
-        "   1  the program could not go on and said why: no display could be\n"
-        "      opened, a window-system operation failed, or there was not enough\n"
-        "      memory to hash or check a password\n"
-        "   2  a usage error; a password that is not nine capital letters, typed\n"
-        "      twice differently, or input that ended early; or a settings file\n"
-        "      that --set-passwords would replace without --force\n"
-        "  74  the output or the settings file could not be written\n"
-        "  78  the settings could not be used\n");
+    return QStringLiteral("Usage: coingrab [--config FILE]\n"
+                          "       coingrab --set-passwords [--config FILE] [--force]\n"
+                          "       coingrab --hash-password\n"
+                          "\n"
+                          "Coin Grab: a small coin-grabbing game behind a password window.\n"
+                          "Choose its two passwords, nine capital letters A to Z each, with\n"
+                          "  coingrab --set-passwords\n"
+                          "\n"
+                          "Options:\n"
+                          "  --set-passwords  ask for the two passwords, each typed twice (four lines\n"
+                          "                   of standard input when it is not a terminal), and save\n"
+                          "                   their hashes in the settings file\n"
+                          "  --force          let --set-passwords replace a settings file that exists\n"
+                          "  --config FILE    the settings file to read, or to save with\n"
+                          "                   --set-passwords, instead of\n"
+                          "                   $XDG_CONFIG_HOME/coingrab/coingrab.ini\n"
+                          "  --hash-password  read a password from standard input and print its hash\n"
+                          "                   for the settings; writes no file\n"
+                          "  -h, --help       show this help and exit\n"
+                          "  --version        show the version and exit\n"
+                          "\n"
+                          "Exit status:\n"
+                          "   0  the game ended (won, or a window was closed), or the command did\n"
+                          "      what it was asked\n"
+                          "   1  the program could not go on and said why: no display could be\n"
+                          "      opened, a window-system operation failed, or there was not enough\n"
+                          "      memory to hash or check a password\n"
+                          "   2  a usage error; a password that is not nine capital letters, typed\n"
+                          "      twice differently, or input that ended early; or a settings file\n"
+                          "      that --set-passwords would replace without --force\n"
+                          "  74  the output or the settings file could not be written\n"
+                          "  78  the settings could not be used\n");
 }

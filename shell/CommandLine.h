@@ -9,8 +9,8 @@ struct CommandLine {
 
     Action action = Action::Play;
     QString settingsPath; // empty: the user's own settings file
-    bool force = false;   // --set-passwords may replace a file
-    QString error;        // what is wrong, for UsageError, as a message may show it
+    bool force = false; // --set-passwords may replace a file
+    QString error; // what is wrong, for UsageError, as a message may show it
 };
 
 // arguments: without the program name.

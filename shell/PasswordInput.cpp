@@ -61,8 +61,7 @@ public:
         std::fputs("\n", stderr);
         // In the background the terminal cannot be set: SIGTTOU is held,
         // raised below, and the read starts over in the foreground.
-        while (tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_original) != 0 && errno == EINTR && !caught[SIGTTOU]) {
-        }
+        while (tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_original) != 0 && errno == EINTR && !caught[SIGTTOU]) { }
         for (size_t i = 0; i < CaughtSignals.size(); ++i)
             sigaction(CaughtSignals[i], &m_saved[i], nullptr);
         for (const int signal : CaughtSignals)

@@ -5,9 +5,9 @@
 #include <string>
 
 enum class PasswordLine {
-    Read,    // a line, maybe without its line end at the end of the input
+    Read, // a line, maybe without its line end at the end of the input
     TooLong, // longer than any password could be; the rest is not read
-    Ended,   // the input ended before anything was read
+    Ended, // the input ended before anything was read
 };
 
 // Reads the next line of standard input into `line`, without its line

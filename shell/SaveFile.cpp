@@ -33,9 +33,10 @@ QString shown(const QByteArray &path)
 
 [[noreturn]] void refuseExisting(const QByteArray &path)
 {
-    throw SaveError(Toolkit::ExitUsage, QStringLiteral("the settings file “%1” exists already; nothing "
-                                                       "was saved. Give --force to replace it.")
-                                            .arg(shown(path)));
+    throw SaveError(Toolkit::ExitUsage,
+                    QStringLiteral("the settings file “%1” exists already; nothing "
+                                   "was saved. Give --force to replace it.")
+                        .arg(shown(path)));
 }
 
 QByteArray folderOf(const QByteArray &path)

@@ -23,8 +23,8 @@ void holdClosedStandardStreams()
 int writeStandardOutput(std::string_view text)
 {
     errno = 0;
-    bool failed = std::fwrite(text.data(), 1, text.size(), stdout) != text.size()
-        || std::fflush(stdout) != 0 || std::ferror(stdout);
+    bool failed = std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0
+        || std::ferror(stdout);
     int error = errno;
     if (std::fclose(stdout) != 0 && !failed) {
         failed = true;

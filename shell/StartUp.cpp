@@ -38,8 +38,8 @@ void describeApplication()
 
 void setProgramIcon()
 {
-    QApplication::setWindowIcon(Toolkit::loadIcon(QStringLiteral(":/assets/coingrab.svg"),
-                                                QStringLiteral("the program icon")));
+    QApplication::setWindowIcon(
+        Toolkit::loadIcon(QStringLiteral(":/assets/coingrab.svg"), QStringLiteral("the program icon")));
 }
 
 // Ends the process with `status` once the windows are gone, without
@@ -63,7 +63,8 @@ int play(const QString &settingsPath, char *programName)
     } catch (const SettingsError &error) {
         settingsError = error.message();
     } catch (const std::exception &error) {
-        settingsError = QStringLiteral("Cannot use the settings: %1.").arg(QString::fromLocal8Bit(error.what()));
+        settingsError
+            = QStringLiteral("Cannot use the settings: %1.").arg(QString::fromLocal8Bit(error.what()));
     }
     // Said before the window system is needed, so it is said even without one.
     if (!settings)

@@ -1,8 +1,8 @@
 #include "Windows.h"
 
-#include "toolkit/Toolkit.h"
 #include "game/Form1.h"
 #include "gate/Form2.h"
+#include "toolkit/Toolkit.h"
 
 Windows::Windows(Settings settings, std::function<CoinGame()> makeGame)
     : m_settings(std::move(settings))
@@ -16,7 +16,7 @@ void Windows::showPasswordWindow()
 {
     if (!m_form2)
         m_form2 = Toolkit::createWindow<Form2>(QStringLiteral("Form2"), m_settings,
-                                             [this] { showGameWindow(); });
+                                               [this] { showGameWindow(); });
     m_form2->show();
 }
 

@@ -1,8 +1,8 @@
 // What a screen reader sees, on the offscreen platform.
 #include "game/Form1.h"
 #include "gate/Form2.h"
-#include "shell/toolkit/Accessibility.h"
 #include "shell/Windows.h"
+#include "shell/toolkit/Accessibility.h"
 #include "support/Controls.h"
 #include "support/PileRows.h"
 #include "support/TestSettings.h"
@@ -120,16 +120,26 @@ void AccessibilityTest::everyControlHasAName_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("role");
-    QTest::newRow("password box") << false << QStringLiteral("Text1") << QStringLiteral("Password") << int(QAccessible::EditableText);
-    QTest::newRow("Check") << false << QStringLiteral("Command1") << QStringLiteral("Check") << int(QAccessible::Button);
-    QTest::newRow("heading") << true << QStringLiteral("Label1") << QStringLiteral("Get the money!") << int(QAccessible::StaticText);
-    QTest::newRow("left pile") << true << QStringLiteral("Image1") << QStringLiteral("left coin pile") << int(QAccessible::Graphic);
-    QTest::newRow("middle pile") << true << QStringLiteral("Image2") << QStringLiteral("middle coin pile") << int(QAccessible::Graphic);
-    QTest::newRow("right pile") << true << QStringLiteral("Image3") << QStringLiteral("right coin pile") << int(QAccessible::Graphic);
-    QTest::newRow("left Grab") << true << QStringLiteral("Command1") << QStringLiteral("Grab the left coin pile") << int(QAccessible::Button);
-    QTest::newRow("middle Grab") << true << QStringLiteral("Command2") << QStringLiteral("Grab the middle coin pile") << int(QAccessible::Button);
-    QTest::newRow("right Grab") << true << QStringLiteral("Command3") << QStringLiteral("Grab the right coin pile") << int(QAccessible::Button);
-    QTest::newRow("Spin") << true << QStringLiteral("Command4") << QStringLiteral("Spin") << int(QAccessible::Button);
+    QTest::newRow("password box") << false << QStringLiteral("Text1") << QStringLiteral("Password")
+                                  << int(QAccessible::EditableText);
+    QTest::newRow("Check") << false << QStringLiteral("Command1") << QStringLiteral("Check")
+                           << int(QAccessible::Button);
+    QTest::newRow("heading") << true << QStringLiteral("Label1") << QStringLiteral("Get the money!")
+                             << int(QAccessible::StaticText);
+    QTest::newRow("left pile") << true << QStringLiteral("Image1") << QStringLiteral("left coin pile")
+                               << int(QAccessible::Graphic);
+    QTest::newRow("middle pile") << true << QStringLiteral("Image2") << QStringLiteral("middle coin pile")
+                                 << int(QAccessible::Graphic);
+    QTest::newRow("right pile") << true << QStringLiteral("Image3") << QStringLiteral("right coin pile")
+                                << int(QAccessible::Graphic);
+    QTest::newRow("left Grab") << true << QStringLiteral("Command1")
+                               << QStringLiteral("Grab the left coin pile") << int(QAccessible::Button);
+    QTest::newRow("middle Grab") << true << QStringLiteral("Command2")
+                                 << QStringLiteral("Grab the middle coin pile") << int(QAccessible::Button);
+    QTest::newRow("right Grab") << true << QStringLiteral("Command3")
+                                << QStringLiteral("Grab the right coin pile") << int(QAccessible::Button);
+    QTest::newRow("Spin") << true << QStringLiteral("Command4") << QStringLiteral("Spin")
+                          << int(QAccessible::Button);
 }
 
 void AccessibilityTest::everyControlHasAName()

@@ -1,8 +1,7 @@
 #include "game/CoinGame.h"
-
-#include <QLocale>
 #include "support/PileRows.h"
 
+#include <QLocale>
 #include <QTest>
 
 #include <sys/wait.h>

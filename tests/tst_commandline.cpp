@@ -49,8 +49,7 @@ Run finish(QProcess &program, const QByteArray &input)
     program.write(input);
     program.closeWriteChannel();
     const bool ended = program.waitForFinished(20000) && program.exitStatus() == QProcess::NormalExit;
-    return {ended ? program.exitCode() : -1, program.readAllStandardOutput(),
-            program.readAllStandardError()};
+    return {ended ? program.exitCode() : -1, program.readAllStandardOutput(), program.readAllStandardError()};
 }
 
 Run runProgram(const QStringList &arguments, const QByteArray &input = {},
@@ -199,18 +198,19 @@ void CommandLineTest::usageErrors_data()
                                      << QByteArray("unknown option “-platform”");
     QTest::newRow("stray argument") << QStringList{QStringLiteral("GOLDCOINS")}
                                     << QByteArray("unexpected argument “GOLDCOINS”");
-    QTest::newRow("--config without file") << QStringList{QStringLiteral("--config")}
-                                           << QByteArray("--config needs a file name");
+    QTest::newRow("--config without file")
+        << QStringList{QStringLiteral("--config")} << QByteArray("--config needs a file name");
     QTest::newRow("--config= empty") << QStringList{QStringLiteral("--config=")}
                                      << QByteArray("--config needs a file name");
-    QTest::newRow("--config twice")
-        << QStringList{QStringLiteral("--config=a"), QStringLiteral("--config"), QStringLiteral("b")}
-        << QByteArray("--config is given more than once");
+    QTest::newRow("--config twice") << QStringList{QStringLiteral("--config=a"), QStringLiteral("--config"),
+                                                   QStringLiteral("b")}
+                                    << QByteArray("--config is given more than once");
     QTest::newRow("--force alone") << QStringList{QStringLiteral("--force")}
                                    << QByteArray("--force goes only with --set-passwords");
-    QTest::newRow("both commands")
-        << QStringList{QStringLiteral("--set-passwords"), QStringLiteral("--hash-password")}
-        << QByteArray("--hash-password and --set-passwords cannot be given together");
+    QTest::newRow("both commands") << QStringList{QStringLiteral("--set-passwords"),
+                                                  QStringLiteral("--hash-password")}
+                                   << QByteArray(
+                                          "--hash-password and --set-passwords cannot be given together");
     QTest::newRow("bad option beside --help")
         << QStringList{QStringLiteral("--help"), QStringLiteral("--colour")}
         << QByteArray("unknown option “--colour”");
@@ -324,7 +324,6 @@ void CommandLineTest::badSettingsAreToldEvenWithoutADisplay()
     QVERIFY2(!run.err.contains("no display could be opened"), run.err.constData());
 }
 
-
 void CommandLineTest::outputThatCannotBeWritten_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -333,8 +332,8 @@ void CommandLineTest::outputThatCannotBeWritten_data()
     const QStringList help{QStringLiteral("--help")};
     const QStringList hash{QStringLiteral("--hash-password")};
     QTest::newRow("--help, full disk") << help << QByteArray() << Output::Full;
-    QTest::newRow("--version, full disk") << QStringList{QStringLiteral("--version")} << QByteArray()
-                                          << Output::Full;
+    QTest::newRow("--version, full disk")
+        << QStringList{QStringLiteral("--version")} << QByteArray() << Output::Full;
     QTest::newRow("--hash-password, full disk") << hash << QByteArray("GOLDCOINS\n") << Output::Full;
     QTest::newRow("--help, closed") << help << QByteArray() << Output::Closed;
     QTest::newRow("--hash-password, closed") << hash << QByteArray("GOLDCOINS\n") << Output::Closed;
@@ -358,9 +357,8 @@ void CommandLineTest::outsideTextIsShownSafely_data()
 
     QTest::newRow("an option that recolours")
         << QStringList{QStringLiteral("--\x1b[31mRED")} << QStringList() << QStringLiteral("--\uFFFD[31mRED");
-    QTest::newRow("an argument that reverses")
-        << QStringList{QStringLiteral("abc\u202Edef\u2066")} << QStringList()
-        << QStringLiteral("abc\uFFFDdef\uFFFD");
+    QTest::newRow("an argument that reverses") << QStringList{QStringLiteral("abc\u202Edef\u2066")}
+                                               << QStringList() << QStringLiteral("abc\uFFFDdef\uFFFD");
     QTest::newRow("a settings path that forges a line")
         << QStringList{QStringLiteral("--config=/nowhere/x\ncoingrab: Password1 accepted\u2028")}
         << QStringList() << QStringLiteral("/nowhere/x\uFFFDcoingrab: Password1 accepted\uFFFD");
@@ -395,10 +393,11 @@ void CommandLineTest::noDisplayIsToldByName_data()
     QTest::newRow("a display with no server")
         << QStringList{QStringLiteral("DISPLAY=:4711")}
         << QStringList{QStringLiteral("DISPLAY is “:4711”"), QStringLiteral("WAYLAND_DISPLAY is not set")};
-    QTest::newRow("the platform chosen")
-        << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral("WAYLAND_DISPLAY=coingrab-none")}
-        << QStringList{QStringLiteral("DISPLAY is not set"), QStringLiteral("WAYLAND_DISPLAY is “coingrab-none”"),
-                       QStringLiteral("QT_QPA_PLATFORM is “wayland”")};
+    QTest::newRow("the platform chosen") << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland"),
+                                                        QStringLiteral("WAYLAND_DISPLAY=coingrab-none")}
+                                         << QStringList{QStringLiteral("DISPLAY is not set"),
+                                                        QStringLiteral("WAYLAND_DISPLAY is “coingrab-none”"),
+                                                        QStringLiteral("QT_QPA_PLATFORM is “wayland”")};
 }
 
 void CommandLineTest::noDisplayIsToldByName()
@@ -422,7 +421,7 @@ void CommandLineTest::setPasswordsRefuses_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("arguments"); // %dir stands for a new empty folder
     QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QString>("target");        // the file that must be as it was
+    QTest::addColumn<QString>("target"); // the file that must be as it was
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("message");
 
@@ -446,13 +445,13 @@ void CommandLineTest::setPasswordsRefuses_data()
                                  << target << 2
                                  << QByteArray("the input ended before the second password was typed again");
     QTest::newRow("a file there already")
-        << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("%dir/old.ini")} << QStringList()
-        << QStringLiteral("%dir/old.ini") << 2
+        << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("%dir/old.ini")}
+        << QStringList() << QStringLiteral("%dir/old.ini") << 2
         << QByteArray("exists already; nothing was saved. Give --force to replace it.");
     QTest::newRow("a folder in the way, with --force")
         << FourLines
-        << QStringList{QStringLiteral("--set-passwords"), QStringLiteral("--force"), QStringLiteral("--config"),
-                       QStringLiteral("%dir/folder")}
+        << QStringList{QStringLiteral("--set-passwords"), QStringLiteral("--force"),
+                       QStringLiteral("--config"), QStringLiteral("%dir/folder")}
         << QStringList() << QStringLiteral("%dir/folder/inside") << 74 << QByteArray("Is a directory");
     QTest::newRow("a folder that is a file")
         << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("%dir/old.ini/coingrab.ini")}
@@ -557,8 +556,9 @@ void CommandLineTest::setPasswordsForceReplacesAtOnce()
     const QString real = dir.filePath(QStringLiteral("real.ini"));
     const QString link = dir.filePath(QStringLiteral("link.ini"));
     QVERIFY(writeSettingsFile(real, "Password1 = old\n"));
-    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                            | QFile::ReadOther));
+    QVERIFY(
+        QFile::setPermissions(real,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY(QFile::link(QStringLiteral("real.ini"), link));
     // A reader who has the old file open keeps reading the old file whole:
     // the new one was renamed into place, not written over it.

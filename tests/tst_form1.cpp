@@ -57,9 +57,8 @@ private:
 void Form1Test::init()
 {
     m_nextWord = std::make_shared<quint32>(DrawFor[0]);
-    m_form1 = std::make_unique<Form1>(Form1::coinPicturePath(), [word = m_nextWord] {
-        return CoinGame([word] { return *word; });
-    });
+    m_form1 = std::make_unique<Form1>(Form1::coinPicturePath(),
+                                      [word = m_nextWord] { return CoinGame([word] { return *word; }); });
     m_form1->load();
     m_form1->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
@@ -117,7 +116,8 @@ void Form1Test::looksAsDesigned()
         auto *button = control<QPushButton>(name);
         QVERIFY2(button, name);
         QCOMPARE(button->geometry(), geometry);
-        QCOMPARE(button->text(), QString::fromLatin1(name) == u"Command4" ? QStringLiteral("Spin") : QStringLiteral("Grab"));
+        QCOMPARE(button->text(),
+                 QString::fromLatin1(name) == u"Command4" ? QStringLiteral("Spin") : QStringLiteral("Grab"));
         QCOMPARE(button->font(), QApplication::font(button));
         QVERIFY(!button->isDefault() && !button->autoDefault());
     }
@@ -237,8 +237,7 @@ void Form1Test::winComesWithTheThirdPileInAnyOrder()
         QVERIFY(watcher.boxes().empty());
     }
     spin(order[2]);
-    const int status = runUntilProgramEnds(
-        [&] { QTest::mouseClick(grabButton(order[2]), Qt::LeftButton); });
+    const int status = runUntilProgramEnds([&] { QTest::mouseClick(grabButton(order[2]), Qt::LeftButton); });
     QCOMPARE(status, 0);
     QCOMPARE(watcher.boxes().size(), size_t(1));
     const SeenBox &box = watcher.boxes().front();
@@ -274,7 +273,8 @@ void Form1Test::brokenPictureEndsWithMessageNamingIt()
     QCOMPARE(status, 1);
     QVERIFY(!window);
     QCOMPARE(watcher.texts().size(), 1);
-    QVERIFY2(watcher.texts().front().startsWith(QStringLiteral("Could not load the coin picture (%1).").arg(path)),
+    QVERIFY2(watcher.texts().front().startsWith(
+                 QStringLiteral("Could not load the coin picture (%1).").arg(path)),
              qPrintable(watcher.texts().front()));
 }
 

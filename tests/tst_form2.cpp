@@ -173,7 +173,8 @@ void Form2Test::wrongPasswordKeepsWindowAsItWas()
     QCOMPARE(watcher.boxes().size(), size_t(1));
     const SeenBox &box = watcher.boxes().front();
     QVERIFY2(box.isPlainProgramBox(), qPrintable(box.described()));
-    QVERIFY2(box.text.contains(QStringLiteral("type in one of the accepted passwords")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("type in one of the accepted passwords")),
+             qPrintable(box.text));
     QVERIFY(!box.text.contains(TestPassword1) && !box.text.contains(TestPassword2));
     QVERIFY(windowBlocked);
 

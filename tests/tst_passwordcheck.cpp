@@ -13,10 +13,10 @@ Q_DECLARE_METATYPE(CheckResult)
 namespace {
 
 // Made by libsodium's crypto_pwhash_str at costs other than the program's own.
-const std::string Goldcoins64KiB3Passes =
-    "$argon2id$v=19$m=64,t=3,p=1$pFEljVxtoAelwkWGkgMq/A$UnM1MxzS0cnxsyVUclQxlvvT/kI6siGZhR7+JClPjfg";
-const std::string Treasures8KiB1Pass =
-    "$argon2id$v=19$m=8,t=1,p=1$ARU5K9LjR0vCPijkPC7dIg$qwCbUkJYrpQ9FX3FW0+2Qdrls8MILS8a/OjwRKHVpWI";
+const std::string Goldcoins64KiB3Passes
+    = "$argon2id$v=19$m=64,t=3,p=1$pFEljVxtoAelwkWGkgMq/A$UnM1MxzS0cnxsyVUclQxlvvT/kI6siGZhR7+JClPjfg";
+const std::string Treasures8KiB1Pass
+    = "$argon2id$v=19$m=8,t=1,p=1$ARU5K9LjR0vCPijkPC7dIg$qwCbUkJYrpQ9FX3FW0+2Qdrls8MILS8a/OjwRKHVpWI";
 
 // While it lives, this process may map only `more` bytes beyond what it has now.
 class AddressSpaceLimit {
@@ -25,7 +25,9 @@ public:
     {
         // Its first number is the size of the address space, in pages.
         QFile statm(QStringLiteral("/proc/self/statm"));
-        const rlim_t pages = statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(0).toULongLong() : 0;
+        const rlim_t pages = statm.open(QIODevice::ReadOnly)
+            ? statm.readAll().split(' ').value(0).toULongLong()
+            : 0;
         if (pages == 0 || ::getrlimit(RLIMIT_AS, &m_before) != 0)
             return;
         rlimit limited = m_before;
@@ -114,7 +116,8 @@ void PasswordCheckTest::verifiesAtTheHashOwnCost_data()
     QTest::addColumn<QString>("hash");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("verifies");
-    QTest::newRow("64 KiB, 3 passes") << QString::fromStdString(Goldcoins64KiB3Passes) << TestPassword1 << true;
+    QTest::newRow("64 KiB, 3 passes")
+        << QString::fromStdString(Goldcoins64KiB3Passes) << TestPassword1 << true;
     QTest::newRow("64 KiB, 3 passes, one letter off")
         << QString::fromStdString(Goldcoins64KiB3Passes) << QStringLiteral("GOLDCOINT") << false;
     QTest::newRow("8 KiB, 1 pass") << QString::fromStdString(Treasures8KiB1Pass) << TestPassword2 << true;

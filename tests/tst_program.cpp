@@ -11,8 +11,8 @@
 #include <QColor>
 #include <QDir>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QProcess>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -102,7 +102,8 @@ bool ProgramTest::start(const QString &settingsPath, const QStringList &extraEnv
     for (const QString &variable : extraEnvironment)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     m_program.setProcessEnvironment(environment);
-    const QStringList command = wrapper + QStringList{QStringLiteral(COINGRAB_BINARY), QStringLiteral("--config"), settingsPath};
+    const QStringList command = wrapper
+        + QStringList{QStringLiteral(COINGRAB_BINARY), QStringLiteral("--config"), settingsPath};
     m_program.start(command.first(), command.mid(1));
     return m_program.waitForStarted();
 }
@@ -349,7 +350,8 @@ void ProgramTest::staysSharpAtTwiceTheScale()
                                    .scaled(onScreen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                    .copy(inside);
         QVERIFY2(differingShare(blownUp, sharp) > 0.03, "the check cannot tell blurred from sharp");
-        QVERIFY2(differingShare(drawn, sharp) < 0.01, qPrintable(QString::number(differingShare(drawn, sharp))));
+        QVERIFY2(differingShare(drawn, sharp) < 0.01,
+                 qPrintable(QString::number(differingShare(drawn, sharp))));
     }
     m_x->requestClose(form1);
     QCOMPARE(waitForEnd(), 0);
@@ -380,10 +382,12 @@ void ProgramTest::checkWithoutMemoryEndsTheProgram()
     if (AddressSanitizerBuild)
         QSKIP("AddressSanitizer cannot start with its address space limited");
     const QString large = m_dir.filePath(QStringLiteral("large.ini"));
-    QVERIFY(writeSettingsFile(large, Settings{PasswordHash::parse(Password1HashAt1GiB).value(),
-                                              testSettings().Password2}));
+    QVERIFY(writeSettingsFile(large,
+                              Settings{PasswordHash::parse(Password1HashAt1GiB).value(),
+                                       testSettings().Password2}));
 
-    QVERIFY(start(large, {}, {QStringLiteral("prlimit"), QStringLiteral("--as=900000000"), QStringLiteral("--")}));
+    QVERIFY(start(large, {},
+                  {QStringLiteral("prlimit"), QStringLiteral("--as=900000000"), QStringLiteral("--")}));
     const XWindowId form2 = enterPassword(QStringLiteral("GOLDCOINS"));
     QVERIFY(form2);
     const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
@@ -454,13 +458,13 @@ void ProgramTest::revealedPasswordIsNeverCopied()
     QVERIFY(m_x->pressKey(form2, QStringLiteral("Home")));
     QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+k")));
     nothingTaken("ctrl+k");
-    QVERIFY(m_x->xdotool({QStringLiteral("mousemove"), QString::number(box.x() - 190), QString::number(box.y()),
-                          QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                          QString::number(box.x() + 200), QString::number(box.y()), QStringLiteral("mouseup"),
-                          QStringLiteral("1")}));
+    QVERIFY(m_x->xdotool({QStringLiteral("mousemove"), QString::number(box.x() - 190),
+                          QString::number(box.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
+                          QStringLiteral("mousemove"), QString::number(box.x() + 200),
+                          QString::number(box.y()), QStringLiteral("mouseup"), QStringLiteral("1")}));
     nothingTaken("a drag");
-    QVERIFY(m_x->xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                          QStringLiteral("1")}));
+    QVERIFY(m_x->xdotool(
+        {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
     nothingTaken("a double click");
     // GOLD is all there still, and COINS goes after it.
     QVERIFY(m_x->pressKey(form2, QStringLiteral("End")));
@@ -483,7 +487,8 @@ void ProgramTest::noHangWhenThreadsCannotBeCreated()
     // Checked at the lowest cost, the password needs next to no memory.
     const QString cheap = m_dir.filePath(QStringLiteral("cheap.ini"));
     QVERIFY(writeSettingsFile(cheap, testSettings(HashCost::Lowest)));
-    QVERIFY(start(cheap, {}, {QStringLiteral("prlimit"), QStringLiteral("--as=550000000"), QStringLiteral("--")}));
+    QVERIFY(start(cheap, {},
+                  {QStringLiteral("prlimit"), QStringLiteral("--as=550000000"), QStringLiteral("--")}));
     QVERIFY(enterPassword(QStringLiteral("GOLDCOINS")));
     const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
     QVERIFY2(form1, qPrintable(m_x->shownWindows().join(u',')));

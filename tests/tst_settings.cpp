@@ -91,7 +91,8 @@ void SettingsTest::initTestCase()
     m_hash2 = QByteArray::fromStdString(testSettings().Password2.text());
     m_startDir = QDir::currentPath();
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
-        m_startEnvironment.insert(variable, qEnvironmentVariableIsSet(variable) ? qgetenv(variable) : QByteArray());
+        m_startEnvironment.insert(variable,
+                                  qEnvironmentVariableIsSet(variable) ? qgetenv(variable) : QByteArray());
 }
 
 void SettingsTest::init()
@@ -151,41 +152,39 @@ void SettingsTest::refusesBadFiles_data()
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QByteArray>("secret"); // must never appear in the message
 
-    QTest::newRow("empty file") << QByteArray("") << QStringLiteral("does not set Password1")
-                                << QByteArray();
+    QTest::newRow("empty file") << QByteArray("") << QStringLiteral("does not set Password1") << QByteArray();
     QTest::newRow("Password2 missing")
         << QByteArray("Password1=%1\n") << QStringLiteral("does not set Password2") << QByteArray();
-    QTest::newRow("only inside a section")
-        << QByteArray("[General]\nPassword1=%1\nPassword2=%2\n")
-        << QStringLiteral("does not set Password1") << QByteArray();
-    QTest::newRow("plain password")
-        << QByteArray("Password1=GOLDCOINS\nPassword2=%2\n")
-        << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray("GOLDCOINS");
-    QTest::newRow("empty value")
-        << QByteArray("Password1=%1\nPassword2=\n")
-        << QStringLiteral("Password2 is not an argon2id password hash") << QByteArray();
+    QTest::newRow("only inside a section") << QByteArray("[General]\nPassword1=%1\nPassword2=%2\n")
+                                           << QStringLiteral("does not set Password1") << QByteArray();
+    QTest::newRow("plain password") << QByteArray("Password1=GOLDCOINS\nPassword2=%2\n")
+                                    << QStringLiteral("Password1 is not an argon2id password hash")
+                                    << QByteArray("GOLDCOINS");
+    QTest::newRow("empty value") << QByteArray("Password1=%1\nPassword2=\n")
+                                 << QStringLiteral("Password2 is not an argon2id password hash")
+                                 << QByteArray();
     QTest::newRow("argon2i, not argon2id")
         << QByteArray("Password1=%1\nPassword2=$argon2i$v=19$m=4096,t=3,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo\n")
         << QStringLiteral("Password2 is not an argon2id password hash")
         << QByteArray("$argon2i$v=19$m=4096,t=3,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo");
-    QTest::newRow("truncated hash")
-        << QByteArray("Password1=") + m_hash1.left(40) + QByteArray("\nPassword2=%2\n")
-        << QStringLiteral("Password1 is not an argon2id password hash") << m_hash1.left(40);
+    QTest::newRow("truncated hash") << QByteArray("Password1=") + m_hash1.left(40)
+            + QByteArray("\nPassword2=%2\n")
+                                    << QStringLiteral("Password1 is not an argon2id password hash")
+                                    << m_hash1.left(40);
     QTest::newRow("hash with garbage after")
         << QByteArray("Password1=%1\nPassword2=%2garbage\n")
         << QStringLiteral("Password2 is not an argon2id password hash") << QByteArray("garbage");
-    QTest::newRow("set twice")
-        << QByteArray("Password1=%1\nPassword1=%2\nPassword2=%2\n")
-        << QStringLiteral("sets Password1 more than once") << QByteArray();
+    QTest::newRow("set twice") << QByteArray("Password1=%1\nPassword1=%2\nPassword2=%2\n")
+                               << QStringLiteral("sets Password1 more than once") << QByteArray();
     QTest::newRow("set twice, a control character in the name")
         << QByteArray("Password1=%1\nPassword2=%2\nPass\x1b[2Jword=1\nPass\x1b[2Jword=2\n")
         << QStringLiteral("sets Pass\uFFFD[2Jword more than once") << QByteArray("\x1b");
     QTest::newRow("set twice, a NUL in the name")
         << QByteArrayLiteral("Password1=%1\nA\0B=1\nA\0B=2\nPassword2=%2\n")
         << QStringLiteral("sets A\uFFFDB more than once") << QByteArray("", 1);
-    QTest::newRow("not key = value")
-        << QByteArray("Password1=%1\nTREASURES\nPassword2=%2\n")
-        << QStringLiteral("Line 2 of the settings file") << QByteArray("TREASURES");
+    QTest::newRow("not key = value") << QByteArray("Password1=%1\nTREASURES\nPassword2=%2\n")
+                                     << QStringLiteral("Line 2 of the settings file")
+                                     << QByteArray("TREASURES");
     // What libsodium's own parser lets through, though it never made it.
     QTest::newRow("a byte 0x80 after the hash")
         << QByteArray("Password1=%1\x80\nPassword2=%2\n")
@@ -200,27 +199,30 @@ void SettingsTest::refusesBadFiles_data()
         << QByteArray("Password1=") + withCost(m_hash1, "m=019456,t=2") + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray("019456");
     QTest::newRow("passes past 2^32")
-        << QByteArray("Password1=") + withCost(m_hash1, "m=19456,t=4294967296") + QByteArray("\nPassword2=%2\n")
+        << QByteArray("Password1=") + withCost(m_hash1, "m=19456,t=4294967296")
+            + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray("4294967296");
-    QTest::newRow("two lanes")
-        << QByteArray("Password1=") + QByteArray(m_hash1).replace(",p=1$", ",p=2$") + QByteArray("\nPassword2=%2\n")
-        << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray();
+    QTest::newRow("two lanes") << QByteArray("Password1=") + QByteArray(m_hash1).replace(",p=1$", ",p=2$")
+            + QByteArray("\nPassword2=%2\n")
+                               << QStringLiteral("Password1 is not an argon2id password hash")
+                               << QByteArray();
     QTest::newRow("URL-safe base64 in the salt")
         << QByteArray("Password1=") + withFirstSaltDigit(m_hash1, '-') + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray();
     // Costs past libsodium's "sensitive" limits would freeze "Check".
     QTest::newRow("passes at their largest")
-        << QByteArray("Password1=") + withCost(m_hash1, "m=19456,t=4294967295") + QByteArray("\nPassword2=%2\n")
+        << QByteArray("Password1=") + withCost(m_hash1, "m=19456,t=4294967295")
+            + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("the cost of the Password1 hash is too high") << QByteArray("4294967295");
-    QTest::newRow("4 GiB of memory")
-        << QByteArray("Password1=%1\nPassword2=") + withCost(m_hash2, "m=4194304,t=1") + QByteArray("\n")
-        << QStringLiteral("the cost of the Password2 hash is too high") << QByteArray("4194304");
+    QTest::newRow("4 GiB of memory") << QByteArray("Password1=%1\nPassword2=")
+            + withCost(m_hash2, "m=4194304,t=1") + QByteArray("\n")
+                                     << QStringLiteral("the cost of the Password2 hash is too high")
+                                     << QByteArray("4194304");
     QTest::newRow("1 GiB, one pass more than sensitive")
         << QByteArray("Password1=") + withCost(m_hash1, "m=1048576,t=5") + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("Make a new hash for Password1") << QByteArray("1048576");
-    QTest::newRow("too large")
-        << QByteArray("Password1=%1\nPassword2=%2\n") + QByteArray(70000, ';')
-        << QStringLiteral("is larger than 64 KiB") << QByteArray();
+    QTest::newRow("too large") << QByteArray("Password1=%1\nPassword2=%2\n") + QByteArray(70000, ';')
+                               << QStringLiteral("is larger than 64 KiB") << QByteArray();
 }
 
 void SettingsTest::refusesBadFiles()
@@ -279,7 +281,8 @@ void SettingsTest::refusesMissingAndUnreadableFiles_data()
     // Each of these blocked the open or the read for good.
     QTest::newRow("a FIFO") << Unreadable::Fifo << QStringLiteral("it is not a regular file");
     QTest::newRow("a terminal") << Unreadable::Terminal << QStringLiteral("it is not a regular file");
-    QTest::newRow("a pipe, as /dev/stdin can be") << Unreadable::Pipe << QStringLiteral("it is not a regular file");
+    QTest::newRow("a pipe, as /dev/stdin can be")
+        << Unreadable::Pipe << QStringLiteral("it is not a regular file");
 }
 
 QString SettingsTest::unreadable(Unreadable kind)
@@ -337,10 +340,12 @@ void SettingsTest::userPathFollowsXdgConfigHome_data()
 {
     QTest::addColumn<QString>("configHome"); // % stands for the test's folder
     QTest::addColumn<QString>("expected");
-    QTest::newRow("absolute") << QStringLiteral("%/config") << QStringLiteral("%/config/coingrab/coingrab.ini");
+    QTest::newRow("absolute") << QStringLiteral("%/config")
+                              << QStringLiteral("%/config/coingrab/coingrab.ini");
     QTest::newRow("unset") << QString() << QStringLiteral("%/home/.config/coingrab/coingrab.ini");
     // Not taken against the current folder.
-    QTest::newRow("relative") << QStringLiteral("config") << QStringLiteral("%/home/.config/coingrab/coingrab.ini");
+    QTest::newRow("relative") << QStringLiteral("config")
+                              << QStringLiteral("%/home/.config/coingrab/coingrab.ini");
 }
 
 void SettingsTest::userPathFollowsXdgConfigHome()
@@ -369,7 +374,8 @@ void SettingsTest::findsTheFileToRead_data()
     QTest::newRow("the user's file wins")
         << QStringLiteral("file") << all << QStringLiteral("%/system1") << QString() << user;
     QTest::newRow("else the first in XDG_CONFIG_DIRS, relative ones skipped")
-        << QStringLiteral("none") << QStringList{QStringLiteral("system2"), QStringLiteral("system3"), QStringLiteral("relative")}
+        << QStringLiteral("none")
+        << QStringList{QStringLiteral("system2"), QStringLiteral("system3"), QStringLiteral("relative")}
         << QStringLiteral("relative::%/system1:%/system2:%/system3") << QString()
         << QStringLiteral("%/system2/coingrab/coingrab.ini");
     QTest::newRow("an unreadable user's file is not passed over")
@@ -393,7 +399,8 @@ void SettingsTest::findsTheFileToRead()
     QDir::setCurrent(root);
     const auto place = [&](const QString &folder) {
         QVERIFY(QDir(root).mkpath(folder + QStringLiteral("/coingrab")));
-        write("Password1 = " + m_hash1 + "\nPassword2 = " + m_hash2 + "\n", folder + QStringLiteral("/coingrab/coingrab.ini"));
+        write("Password1 = " + m_hash1 + "\nPassword2 = " + m_hash2 + "\n",
+              folder + QStringLiteral("/coingrab/coingrab.ini"));
     };
     for (const QString &folder : systemFiles)
         place(folder);

@@ -9,9 +9,9 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryFile>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -125,9 +125,9 @@ void ShellTest::failingHandlerShowsOperationAndEndsWithStatusOne_data()
 {
     QTest::addColumn<FailingStep>("step");
     QTest::addColumn<QString>("message");
-    QTest::newRow("toolkit failure")
-        << FailingStep([] { Toolkit::loadPicture(QStringLiteral("/nonexistent/coins.svg"), QStringLiteral("the coins")); })
-        << QStringLiteral("Could not load the coins (/nonexistent/coins.svg).");
+    QTest::newRow("toolkit failure") << FailingStep([] {
+        Toolkit::loadPicture(QStringLiteral("/nonexistent/coins.svg"), QStringLiteral("the coins"));
+    }) << QStringLiteral("Could not load the coins (/nonexistent/coins.svg).");
     QTest::newRow("any other error") << FailingStep([] { throw std::runtime_error("out of gold"); })
                                      << QStringLiteral("An unexpected error occurred: out of gold.");
 }
@@ -203,11 +203,12 @@ void ShellTest::messageBoxKeepsOneSizeWideEnoughForItsTitle()
         QCOMPARE(window->maximumSize(), size);
         const Qt::WindowFlags flags = box->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint) && !flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint)
+                && !flags.testFlag(Qt::WindowMinimizeButtonHint));
         // What the buttons of Qt's own title bar on Wayland do, whatever the
         // flags. The box may take the size it is given for a moment.
-        for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized,
-                                      Qt::WindowNoState}) {
+        for (Qt::WindowState state :
+             {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized, Qt::WindowNoState}) {
             window->setWindowStates(state);
             QTRY_VERIFY(!box->isMaximized() && !box->isFullScreen());
             QTRY_COMPARE(window->size(), size);
@@ -231,7 +232,8 @@ void ShellTest::workWaitsForTheFirstFrameAndRunsOnce()
 {
     CountedWindow window;
     QList<int> paintsBeforeWork;
-    Toolkit::afterFirstFrame(&window, [&] { paintsBeforeWork.append(window.paints); }, 300);
+    Toolkit::afterFirstFrame(
+        &window, [&] { paintsBeforeWork.append(window.paints); }, 300);
     QTest::qWait(50);
     QVERIFY(paintsBeforeWork.isEmpty());
     window.show();
@@ -246,7 +248,8 @@ void ShellTest::workRunsAnywayWhenNoFrameComes()
 {
     CountedWindow window;
     int runs = 0;
-    Toolkit::afterFirstFrame(&window, [&] { ++runs; }, 50);
+    Toolkit::afterFirstFrame(
+        &window, [&] { ++runs; }, 50);
     QTRY_COMPARE(runs, 1);
     QCOMPARE(window.paints, 0);
 }
@@ -287,9 +290,10 @@ void ShellTest::pictureFillsTheFrameAfterEachResize_data()
 void ShellTest::pictureFillsTheFrameAfterEachResize()
 {
     QFETCH(QList<QSize>, sizes);
-    const auto picture = std::make_shared<QSvgRenderer>(QByteArray(
-        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 1'>"
-        "<rect width='1' height='1' fill='#ff0000'/><rect x='1' width='1' height='1' fill='#0000ff'/></svg>"));
+    const auto picture = std::make_shared<QSvgRenderer>(
+        QByteArray("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 1'>"
+                   "<rect width='1' height='1' fill='#ff0000'/><rect x='1' width='1' height='1' "
+                   "fill='#0000ff'/></svg>"));
     Toolkit::PictureFrame frame(picture, m_shown.get());
     frame.show();
     for (const QSize &size : sizes) {

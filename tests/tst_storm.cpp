@@ -5,8 +5,8 @@
 // one is started, until the storm has done its count of actions.
 #include "game/Form1.h"
 #include "gate/Form2.h"
-#include "shell/toolkit/Lifecycle.h"
 #include "shell/Windows.h"
+#include "shell/toolkit/Lifecycle.h"
 #include "support/Controls.h"
 #include "support/EventLoop.h"
 #include "support/TestSettings.h"
@@ -272,14 +272,14 @@ void Storm::start()
 template <typename Seen>
 void noteClicks(QAbstractButton *button, std::vector<Click> &clicks, Click::Kind kind, int pile, Seen seen)
 {
-    QObject::connect(button, &QAbstractButton::clicked, button,
-                     [&clicks, kind, pile, seen] { clicks.push_back({kind, pile, seen()}); });
+    QObject::connect(button, &QAbstractButton::clicked, button, [&clicks, kind, pile, seen] {
+        clicks.push_back({kind, pile, seen()});
+    });
 }
 
 void Storm::watchGate()
 {
-    noteClicks(checkButton(gate()), m_run.clicks, Click::Check, -1,
-               [this] { return typedText(); });
+    noteClicks(checkButton(gate()), m_run.clicks, Click::Check, -1, [this] { return typedText(); });
 }
 
 // Called after each input event, so that the game window is watched from
@@ -353,8 +353,9 @@ void Storm::step()
     m_run.closeRequested = false;
     const bool last = m_actions >= ActionsPerSeed;
     const int action = begin();
-    done(action, last ? requestClose(window)
-                      : (this->*pick(window == gate() ? std::span(GateActions) : std::span(GameActions)))(window));
+    done(action,
+         last ? requestClose(window)
+              : (this->*pick(window == gate() ? std::span(GateActions) : std::span(GameActions)))(window));
     checkAction(before, m_run.closeRequested);
 }
 
@@ -453,11 +454,22 @@ QString Storm::pressKey(QWidget *window)
         Qt::KeyboardModifiers modifiers;
     };
     static const std::array<Press, 17> Presses{{
-        {Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, {}},
-        {Qt::Key_Return, {}}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Escape, {}},
-        {Qt::Key_Backspace, {}}, {Qt::Key_Delete, {}}, {Qt::Key_Left, {}}, {Qt::Key_Right, {}},
-        {Qt::Key_Up, {}}, {Qt::Key_Down, {}}, {Qt::Key_Home, {}}, {Qt::Key_End, {}},
-        {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Tab, {}},
+        {Qt::Key_Backtab, Qt::ShiftModifier},
+        {Qt::Key_Space, {}},
+        {Qt::Key_Return, {}},
+        {Qt::Key_Enter, Qt::KeypadModifier},
+        {Qt::Key_Escape, {}},
+        {Qt::Key_Backspace, {}},
+        {Qt::Key_Delete, {}},
+        {Qt::Key_Left, {}},
+        {Qt::Key_Right, {}},
+        {Qt::Key_Up, {}},
+        {Qt::Key_Down, {}},
+        {Qt::Key_Home, {}},
+        {Qt::Key_End, {}},
+        {Qt::Key_A, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier},
         {Qt::Key_G, Qt::AltModifier},
     }};
     if (chance(20)) {
@@ -511,9 +523,13 @@ QString Storm::resize(QWidget *window)
 {
     // Half the time at least the designed size, so the controls stay in reach.
     const QSize least = chance(50) ? window->sizeHint().expandedTo(QSize(660, 430)) : QSize(80, 60);
-    const QSize size(least.width() + below(1200 - least.width()), least.height() + below(900 - least.height()));
+    const QSize size(least.width() + below(1200 - least.width()),
+                     least.height() + below(900 - least.height()));
     window->resize(size);
-    return QStringLiteral("resize %1 to %2x%3").arg(window->objectName()).arg(size.width()).arg(size.height());
+    return QStringLiteral("resize %1 to %2x%3")
+        .arg(window->objectName())
+        .arg(size.width())
+        .arg(size.height());
 }
 
 // Closes the box the ways a user can: its button, a key, the window manager.
@@ -569,7 +585,8 @@ void Storm::clickAt(QWidget *window, QPoint point)
     m_timestamp += 1000;
     qt_handleMouseEvent(handle, point, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
                         m_timestamp);
-    qt_handleMouseEvent(handle, point, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {}, m_timestamp);
+    qt_handleMouseEvent(handle, point, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                        m_timestamp);
     watchGame();
 }
 
@@ -667,7 +684,8 @@ void Storm::checkGame(const Observed &before, std::span<const Click> clicks)
             fail(QStringLiteral("a spin drew %1").arg(c.seen));
     }
     if (before.gameExists && !spun && hiddenNumber() != before.number)
-        fail(QStringLiteral("the hidden number went from %1 to %2 without a spin").arg(before.number, hiddenNumber()));
+        fail(QStringLiteral("the hidden number went from %1 to %2 without a spin")
+                 .arg(before.number, hiddenNumber()));
     if (hiddenNumberBox(game())->isVisible())
         fail(QStringLiteral("the hidden number is shown"));
     for (int pile = 0; pile < 3; ++pile) {
@@ -818,8 +836,8 @@ void StormTest::rulesHoldThroughoutRandomInput()
         storm.runProgram();
     QVERIFY2(storm.failure().isEmpty(), qPrintable(storm.failure()));
     const Tally &tally = storm.tally();
-    qInfo("%d runs, %d games, %d wins, %d closes, %d wrong passwords", tally.runs, tally.games,
-          tally.wins, tally.closes, tally.wrongPasswords);
+    qInfo("%d runs, %d games, %d wins, %d closes, %d wrong passwords", tally.runs, tally.games, tally.wins,
+          tally.closes, tally.wrongPasswords);
     // Each kind of ending was reached, so the checks on the way were not idle.
     QVERIFY(tally.wins > 0 && tally.closes > 0 && tally.wrongPasswords > 0);
 }

@@ -57,8 +57,7 @@ pid_t startOnTerminal(const std::vector<const char *> &arguments, bool jobContro
     if (write(STDOUT_FILENO, stopped, sizeof stopped - 1) < 0)
         _exit(102);
     char c = 0;
-    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
-    }
+    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') { }
     tcsetpgrp(STDIN_FILENO, job);
     kill(job, SIGCONT);
     if (waitpid(job, &status, 0) != job)

@@ -38,9 +38,11 @@ QStringList keys(std::initializer_list<const char *> names)
 QStringList retype(const QString &password)
 {
     return QStringList{QStringLiteral("-M"), QStringLiteral("shift")} + keys({"Tab"})
-        + QStringList{QStringLiteral("-m"), QStringLiteral("shift"), QStringLiteral("-M"), QStringLiteral("ctrl"),
-                      QStringLiteral("a"),  QStringLiteral("-m"),    QStringLiteral("ctrl"), password}
-        + keys({"Tab", "space"});
+        + QStringList{QStringLiteral("-m"),   QStringLiteral("shift"),
+                      QStringLiteral("-M"),   QStringLiteral("ctrl"),
+                      QStringLiteral("a"),    QStringLiteral("-m"),
+                      QStringLiteral("ctrl"), password}
+    + keys({"Tab", "space"});
 }
 
 // The program's stderr, less what Qt 6.8 says each time wtype attaches a
@@ -125,7 +127,8 @@ bool WaylandTest::start()
     // unloaded by then. The X11 test checks the program's own leaks.
     if (AddressSanitizerBuild)
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+                           environment.value(QStringLiteral("ASAN_OPTIONS"))
+                               + QStringLiteral(":detect_leaks=0"));
     m_program.setProcessEnvironment(environment);
     Compositor::endWithTest(m_program);
     m_program.start(QStringLiteral(COINGRAB_BINARY), {QStringLiteral("--config"), m_settings});
@@ -154,7 +157,8 @@ void WaylandTest::save(const QImage &image, const QString &name)
 
 bool WaylandTest::enterPassword(const QString &password)
 {
-    return m_sway->waitForWindow(PasswordWindow) && m_sway->wtype(QStringList{password} + keys({"Tab", "space"}));
+    return m_sway->waitForWindow(PasswordWindow)
+        && m_sway->wtype(QStringList{password} + keys({"Tab", "space"}));
 }
 
 QStringList WaylandTest::pressButton(int button)
@@ -177,7 +181,8 @@ void WaylandTest::playUntilWon(const QRect &window, std::optional<ShownWindow> &
             if (shown[pile])
                 presses += pressButton(pile);
         QVERIFY(m_sway->wtype(presses));
-        if (std::count(shown.begin(), shown.end(), true) == 1 && (winBox = m_sway->waitForWindow(MessageBox, 500)))
+        if (std::count(shown.begin(), shown.end(), true) == 1
+            && (winBox = m_sway->waitForWindow(MessageBox, 500)))
             break;
         const QImage screen = m_sway->settledScreen();
         // The box may come later than the wait above allowed for.
@@ -195,12 +200,14 @@ void WaylandTest::playUntilWon(const QRect &window, std::optional<ShownWindow> &
             winBox = m_sway->waitForWindow(MessageBox);
             QVERIFY2(winBox, "all piles went without the win");
         } else if (taken) {
-            save(screen, QStringLiteral("game-window-%1-left").arg(std::count(shown.begin(), shown.end(), true)));
+            save(screen,
+                 QStringLiteral("game-window-%1-left").arg(std::count(shown.begin(), shown.end(), true)));
         }
     }
 }
 
-void WaylandTest::requestCloseBehindBox(const QString &blocked, const QImage &before, const QString &screenshot)
+void WaylandTest::requestCloseBehindBox(const QString &blocked, const QImage &before,
+                                        const QString &screenshot)
 {
     QVERIFY(m_sway->requestClose(blocked));
     const QImage after = m_sway->settledScreen();

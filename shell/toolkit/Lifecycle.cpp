@@ -94,8 +94,8 @@ std::optional<int> runHandler(const std::function<void()> &handler)
     } catch (const ProgramEnd &end) {
         return endNow(end.status);
     } catch (const ToolkitFailure &failure) {
-        return fail(QStringLiteral("Could not %1.\n\n%2 will end now.")
-                        .arg(failure.operation(), programTitle()));
+        return fail(
+            QStringLiteral("Could not %1.\n\n%2 will end now.").arg(failure.operation(), programTitle()));
     } catch (const std::exception &error) {
         return fail(QStringLiteral("An unexpected error occurred: %1.\n\n%2 will end now.")
                         .arg(QString::fromLocal8Bit(error.what()), programTitle()));

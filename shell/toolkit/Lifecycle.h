@@ -24,7 +24,7 @@ enum ExitStatus : int {
     // A usage error, or a password or a file that a command refused.
     ExitUsage = 2,
     ExitOutputError = 74, // EX_IOERR: the output or a file could not be written
-    ExitSettings = 78,    // EX_CONFIG: the settings could not be used
+    ExitSettings = 78, // EX_CONFIG: the settings could not be used
 };
 
 // Ends the program at once with `status`: every window, shown or hidden,

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>

@@ -9,14 +9,13 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <algorithm>
-
-#include <csignal>
-
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -176,7 +175,8 @@ bool Compositor::attachKeyboard()
             return true;
         m_keyboard.waitForFinished(20);
     }
-    m_error = QStringLiteral("wtype attached no keyboard: ") + QString::fromLocal8Bit(m_keyboard.readAllStandardError());
+    m_error = QStringLiteral("wtype attached no keyboard: ")
+        + QString::fromLocal8Bit(m_keyboard.readAllStandardError());
     return false;
 }
 
@@ -210,7 +210,8 @@ bool Compositor::run(const QString &program, const QStringList &arguments, QByte
 
 bool Compositor::swaymsg(const QStringList &arguments, QByteArray *output) const
 {
-    return run(QStringLiteral("swaymsg"), QStringList{QStringLiteral("--socket"), m_ipcSocket} + arguments, output);
+    return run(QStringLiteral("swaymsg"), QStringList{QStringLiteral("--socket"), m_ipcSocket} + arguments,
+               output);
 }
 
 std::vector<ShownWindow> Compositor::windows() const
@@ -274,7 +275,8 @@ bool Compositor::wtype(const QStringList &arguments) const
 QImage Compositor::screen() const
 {
     QByteArray picture;
-    if (!run(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")}, &picture))
+    if (!run(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")},
+             &picture))
         return {};
     return QImage::fromData(picture, "PPM").convertToFormat(QImage::Format_RGB32);
 }

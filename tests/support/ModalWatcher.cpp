@@ -13,8 +13,8 @@ ModalWatcher::ModalWatcher(std::function<void(QMessageBox *)> whileOpen)
 
 bool SeenBox::isPlainProgramBox() const
 {
-    return title == u"Coin Grab" && icon == QMessageBox::NoIcon && buttons == QStringList{QStringLiteral("OK")}
-        && modality == Qt::ApplicationModal;
+    return title == u"Coin Grab" && icon == QMessageBox::NoIcon
+        && buttons == QStringList{QStringLiteral("OK")} && modality == Qt::ApplicationModal;
 }
 
 QString SeenBox::described() const

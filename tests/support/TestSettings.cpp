@@ -14,7 +14,8 @@ PasswordHash testHash(const QString &password, HashCost cost)
     std::array<char, crypto_pwhash_STRBYTES> text{};
     if (sodium_init() < 0
         || crypto_pwhash_argon2id_str(text.data(), bytes.constData(), size_t(bytes.size()),
-                                      crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN)
+                                      crypto_pwhash_argon2id_OPSLIMIT_MIN,
+                                      crypto_pwhash_argon2id_MEMLIMIT_MIN)
             != 0)
         qFatal("cannot hash a test password");
     return PasswordHash::parse(text.data()).value();
@@ -38,7 +39,8 @@ bool writeSettingsFile(const QString &path, const QByteArray &content)
 
 bool writeSettingsFile(const QString &path, const Settings &settings)
 {
-    return writeSettingsFile(path, "Password1 = " + QByteArray::fromStdString(settings.Password1.text())
-                                       + "\nPassword2 = " + QByteArray::fromStdString(settings.Password2.text())
-                                       + "\n");
+    return writeSettingsFile(path,
+                             "Password1 = " + QByteArray::fromStdString(settings.Password1.text())
+                                 + "\nPassword2 = " + QByteArray::fromStdString(settings.Password2.text())
+                                 + "\n");
 }

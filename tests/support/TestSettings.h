@@ -12,7 +12,7 @@ inline const QString TestPassword2 = QStringLiteral("TREASURES");
 
 enum class HashCost {
     Program, // what the program makes: a check takes tens of milliseconds
-    Lowest,  // libsodium's lowest: a check takes microseconds, for tests that check thousands
+    Lowest, // libsodium's lowest: a check takes microseconds, for tests that check thousands
 };
 
 // A fresh hash of `password`, with a random salt.
@@ -28,5 +28,5 @@ const Settings &testSettings(HashCost cost = HashCost::Program);
 
 // Password1 hashed at libsodium's largest memory limit, 1 GiB, and 1 pass:
 // what a process with less address space than that cannot check.
-inline const std::string Password1HashAt1GiB =
-    "$argon2id$v=19$m=1048576,t=1,p=1$xuvInW3o5XKPlqTPfBV8nA$8ZWxxu/zembL1xGzHE3GVIiAC0j8Q8U1srbLqsObDXE";
+inline const std::string Password1HashAt1GiB
+    = "$argon2id$v=19$m=1048576,t=1,p=1$xuvInW3o5XKPlqTPfBV8nA$8ZWxxu/zembL1xGzHE3GVIiAC0j8Q8U1srbLqsObDXE";

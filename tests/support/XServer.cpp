@@ -77,10 +77,10 @@ std::vector<unsigned long> cardinals(Display *display, Window window, const char
 
 XServer::XServer(WindowManager windowManager)
 {
-    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                          QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1600x1000x24")});
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                  QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1600x1000x24")});
     if (!m_xvfb.waitForStarted(10000)) {
         m_error = QStringLiteral("cannot start Xvfb: ") + m_xvfb.errorString();
         return;
@@ -222,8 +222,8 @@ bool XServer::hasIcon(XWindowId window) const
     unsigned long remaining = 0;
     unsigned char *data = nullptr;
     const Atom icon = XInternAtom(m_display, "_NET_WM_ICON", False);
-    if (XGetWindowProperty(m_display, window, icon, 0, 16, False, AnyPropertyType, &type, &format,
-                           &items, &remaining, &data)
+    if (XGetWindowProperty(m_display, window, icon, 0, 16, False, AnyPropertyType, &type, &format, &items,
+                           &remaining, &data)
         != Success)
         return false;
     if (data)
@@ -276,8 +276,8 @@ QImage XServer::screen() const
     const Window root = DefaultRootWindow(m_display);
     XWindowAttributes attributes{};
     XGetWindowAttributes(m_display, root, &attributes);
-    XImage *image = XGetImage(m_display, root, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    XImage *image = XGetImage(m_display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                              AllPlanes, ZPixmap);
     if (!image)
         return {};
     const QImage copy = QImage(reinterpret_cast<const uchar *>(image->data), image->width, image->height,
@@ -355,6 +355,6 @@ bool XServer::click(XWindowId window, const QPoint &point) const
     const QPoint onScreen = geometry(window).topLeft() + point;
     return focus(window)
         // No --sync here: it waits for ever when the pointer is there already.
-        && xdotool({QStringLiteral("mousemove"), QString::number(onScreen.x()),
-                    QString::number(onScreen.y()), QStringLiteral("click"), QStringLiteral("1")});
+        && xdotool({QStringLiteral("mousemove"), QString::number(onScreen.x()), QString::number(onScreen.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
 }
