@@ -1,5 +1,7 @@
 #include "Compositor.h"
 
+#include "SettledScreen.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -283,13 +285,5 @@ QImage Compositor::screen() const
 
 QImage Compositor::settledScreen() const
 {
-    QImage previous = screen();
-    for (int i = 0; i < 100; ++i) {
-        QThread::msleep(60);
-        QImage next = screen();
-        if (next == previous)
-            return next;
-        previous = std::move(next);
-    }
-    return previous;
+    return ::settledScreen([this] { return screen(); });
 }

@@ -1,5 +1,7 @@
 #include "XServer.h"
 
+#include "SettledScreen.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
@@ -289,15 +291,7 @@ QImage XServer::screen() const
 
 QImage XServer::settledScreen() const
 {
-    QImage previous = screen();
-    for (int i = 0; i < 100; ++i) {
-        QThread::msleep(60);
-        QImage next = screen();
-        if (next == previous)
-            return next;
-        previous = std::move(next);
-    }
-    return previous;
+    return ::settledScreen([this] { return screen(); });
 }
 
 void XServer::requestClose(XWindowId window) const
