@@ -264,11 +264,8 @@ void ProgramTest::playsTheWholeGame()
         if ((winBox = m_x->findWindow(QStringLiteral("Coin Grab"))))
             break;
         const PilesShown now = coinPilesShown(screen, window);
-        int taken = 0;
-        for (int pile = 0; pile < 3; ++pile) {
-            QVERIFY2(shown[pile] || !now[pile], "a taken pile came back");
-            taken += shown[pile] && !now[pile];
-        }
+        const int taken = pilesTaken(shown, now);
+        QVERIFY2(taken >= 0, "a taken pile came back");
         QVERIFY2(taken <= 1, "one spin took more than one pile");
         shown = now;
         if (shown == PilesShown{false, false, false}) {

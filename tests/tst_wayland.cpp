@@ -189,11 +189,8 @@ void WaylandTest::playUntilWon(const QRect &window, std::optional<ShownWindow> &
         if ((winBox = m_sway->findWindow(MessageBox)))
             break;
         const PilesShown now = coinPilesShown(screen, window);
-        int taken = 0;
-        for (int pile = 0; pile < 3; ++pile) {
-            QVERIFY2(shown[pile] || !now[pile], "a taken pile came back");
-            taken += shown[pile] && !now[pile];
-        }
+        const int taken = pilesTaken(shown, now);
+        QVERIFY2(taken >= 0, "a taken pile came back");
         QVERIFY2(taken <= 1, "one spin took more than one pile");
         shown = now;
         if (shown == PilesShown{false, false, false}) {

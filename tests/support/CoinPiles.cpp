@@ -40,3 +40,14 @@ PilesShown coinPilesShown(const QImage &screen, const QRect &window, const QRect
     }
     return shown;
 }
+
+int pilesTaken(const PilesShown &before, const PilesShown &now)
+{
+    int taken = 0;
+    for (int pile = 0; pile < 3; ++pile) {
+        if (now[pile] && !before[pile])
+            return -1;
+        taken += before[pile] && !now[pile];
+    }
+    return taken;
+}

@@ -18,3 +18,7 @@ using PilesShown = std::array<bool, 3>;
 // looked at. A picture that shows no coins must show the window's
 // background alone; the running test fails where it does not.
 PilesShown coinPilesShown(const QImage &screen, const QRect &window, const QRect &covered = {});
+
+// How many piles one spin took, from those shown before it to those shown
+// `now`; -1 when a pile taken before shows again.
+int pilesTaken(const PilesShown &before, const PilesShown &now);
