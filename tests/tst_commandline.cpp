@@ -3,6 +3,7 @@
 #include "gate/PasswordHash.h"
 #include "gate/Settings.h"
 #include "shell/ProgramInfo.h"
+#include "support/Sanitizers.h"
 #include "support/TestSettings.h"
 
 #include <QDeadlineTimer>
@@ -279,9 +280,8 @@ void CommandLineTest::hashPasswordRefuses()
 
 void CommandLineTest::hashPasswordOutOfMemory()
 {
-#ifdef __SANITIZE_ADDRESS__
-    QSKIP("AddressSanitizer cannot start under an address-space limit");
-#endif
+    if (AddressSanitizerBuild)
+        QSKIP("AddressSanitizer cannot start under an address-space limit");
     QProcess waiting;
     prepare(waiting, {});
     waiting.setArguments({QStringLiteral("--hash-password")});
