@@ -6,7 +6,8 @@
 
 #include <stdexcept>
 
-// Why a file was not saved, told to the user; it names the file.
+// Why a file was not saved, told to the user, and the exit status that
+// says so; a failure of saveFile names the file.
 class SaveError : public std::runtime_error {
 public:
     SaveError(int status, const QString &message);

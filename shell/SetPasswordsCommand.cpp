@@ -15,12 +15,8 @@
 
 namespace {
 
-struct Refusal {
-    int status;
-    QString message;
-};
-
-// One password, typed twice, as its hash.
+// One password, typed twice, as its hash; a SaveError when it is refused
+// or cannot be hashed.
 std::string askForPassword(const QString &which)
 {
     const QString prompt = QStringLiteral("%1 password: ").arg(which);
@@ -33,7 +29,7 @@ std::string askForPassword(const QString &which)
     };
     const auto refuse = [&](const QString &problem) {
         forget();
-        throw Refusal{Toolkit::ExitUsage, problem + QStringLiteral("; nothing was saved")};
+        throw SaveError(Toolkit::ExitUsage, problem + QStringLiteral("; nothing was saved"));
     };
     const QString name = which.toLower();
     const PasswordLine read = readPasswordLine(qPrintable(prompt), password);
@@ -51,7 +47,7 @@ std::string askForPassword(const QString &which)
         return hash;
     } catch (const std::exception &error) {
         forget();
-        throw Refusal{Toolkit::ExitOutOfMemory, QString::fromLocal8Bit(error.what())};
+        throw SaveError(Toolkit::ExitOutOfMemory, QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -73,9 +69,6 @@ int runSetPasswords(const QString &path, bool replace)
                                    "Password1 = "
             + QByteArray::fromStdString(first) + "\nPassword2 = " + QByteArray::fromStdString(second) + "\n";
         saveFile(target, content, replace ? Existing::Replace : Existing::Keep, ownFile);
-    } catch (const Refusal &refusal) {
-        std::fprintf(stderr, "coingrab: %s\n", qPrintable(refusal.message));
-        return refusal.status;
     } catch (const SaveError &error) {
         std::fprintf(stderr, "coingrab: %s\n", qPrintable(error.message()));
         return error.status();
