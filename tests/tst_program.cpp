@@ -9,6 +9,7 @@
 #include "support/XServer.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPainter>
 #include <QProcess>
@@ -154,7 +155,14 @@ bool ProgramTest::setSelection(const QString &name, const QByteArray &text) cons
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), name});
     xclip.write(text);
     xclip.closeWriteChannel();
-    return xclip.waitForFinished(10000) && xclip.exitCode() == 0 && selection(name) == text;
+    if (!xclip.waitForFinished(10000) || xclip.exitCode() != 0)
+        return false;
+    // The xclip that hands the text out takes the selection only after the
+    // one started here has ended.
+    for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QTest::qWait(20))
+        if (selection(name) == text)
+            return true;
+    return false;
 }
 
 XWindowId ProgramTest::enterPassword(const QString &password, int scale)
@@ -419,8 +427,15 @@ void ProgramTest::messageBoxKeepsItsSizeInItsFrame()
     QCOMPARE(m_x->geometry(box), shown);
     QVERIFY(m_x->clickTitleButton(box, XServer::TitleButton::Iconify));
     QTRY_VERIFY(m_x->isIconic(box));
-    // Brought back, it is as it was, and still answers.
+    // Brought back, it is as it was, and still answers. A key sent the
+    // moment the window manager gives the focus back can come before the
+    // program has heard of it, so Return is pressed again until the box
+    // goes; a box that never answers still fails.
     QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
+    for (int press = 1; press < 10 && m_x->findWindow(QStringLiteral("Coin Grab")); ++press) {
+        QTest::qWait(200);
+        m_x->pressKey(box, QStringLiteral("Return"));
+    }
     QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Coin Grab")));
     QCOMPARE(m_program.state(), QProcess::Running);
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));
