@@ -13,10 +13,9 @@
 Form2::Form2(Settings settings, std::function<void()> openGame)
     : m_settings(std::move(settings))
     , m_openGame(std::move(openGame))
-    , m_revealIcon(Toolkit::loadIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon")))
     , Text1(new Toolkit::SecretTextBox(this))
     , Command1(new QPushButton(tr("Check"), this))
-    , m_reveal(new QAction(m_revealIcon, tr("Show password"), Text1))
+    , m_reveal(new QAction(tr("Show password"), Text1))
 {
     setObjectName(QStringLiteral("Form2"));
     Toolkit::showOnlyShownControls(this);
@@ -34,7 +33,6 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
 
     m_reveal->setObjectName(QStringLiteral("RevealPassword"));
     m_reveal->setCheckable(true);
-    Text1->addAction(m_reveal, QLineEdit::TrailingPosition);
 
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(288, 200, 81, 33);
@@ -42,6 +40,8 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     setTabOrder(Text1, Command1);
 
     Toolkit::onClicked(Command1, this, &Form2::onCheckClicked);
+    connect(Text1, &QLineEdit::textChanged, this,
+            [this](const QString &text) { Toolkit::runHandler([&] { onTextChanged(text); }); });
     connect(m_reveal, &QAction::toggled, this,
             [this](bool revealed) { Toolkit::runHandler([&] { onRevealToggled(revealed); }); });
 }
@@ -68,6 +68,23 @@ void Form2::onCheckClicked()
                                 "Please type in one of the accepted passwords."));
         return;
     }
+}
+
+// The reveal toggle is in the box while there is text to show, as in the
+// desktop's own password boxes, and its icon is loaded when it first shows.
+// Not hidden but taken out: Qt 6.4 keeps showing a hidden action's button.
+void Form2::onTextChanged(const QString &text)
+{
+    const bool shown = Text1->actions().contains(m_reveal);
+    if (text.isEmpty() && shown)
+        Text1->removeAction(m_reveal);
+    if (text.isEmpty() || shown)
+        return;
+    if (m_revealIcon.isNull()) {
+        m_revealIcon = Toolkit::loadIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon"));
+        m_reveal->setIcon(m_revealIcon);
+    }
+    Text1->addAction(m_reveal, QLineEdit::TrailingPosition);
 }
 
 void Form2::onRevealToggled(bool revealed)

@@ -24,11 +24,12 @@ public:
 
 private:
     void onCheckClicked();
+    void onTextChanged(const QString &text);
     void onRevealToggled(bool revealed);
 
     const Settings m_settings;
     const std::function<void()> m_openGame;
-    const QIcon m_revealIcon;
+    QIcon m_revealIcon;
     QIcon m_concealIcon;
     Toolkit::SecretTextBox *Text1;
     QPushButton *Command1;

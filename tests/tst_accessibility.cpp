@@ -8,10 +8,12 @@
 #include "support/TestSettings.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -162,6 +164,19 @@ void AccessibilityTest::everyControlHasAName()
 
 void AccessibilityTest::revealToggleHasAName()
 {
+    // Shown, and so offered, once there is text to show.
+    const auto offered = [this] {
+        QWidget *toggle = nullptr;
+        const auto buttons = passwordBox(m_windows->passwordWindow())->findChildren<QToolButton *>();
+        for (QToolButton *button : buttons)
+            if (button->defaultAction() && button->defaultAction()->objectName() == u"RevealPassword")
+                toggle = button;
+        QAccessibleInterface *accessible = toggle ? QAccessible::queryAccessibleInterface(toggle) : nullptr;
+        return accessible && !accessible->state().invisible;
+    };
+    QVERIFY(!offered());
+    QTest::keyClicks(passwordBox(m_windows->passwordWindow()), TestPassword1);
+    QVERIFY(offered());
     QVERIFY(namesInTree().contains(QStringLiteral("Show password")));
 }
 

@@ -17,8 +17,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -216,7 +218,21 @@ void Form2Test::revealToggleShowsAndHidesTheText()
     auto *reveal = control<QAction>(text1(), "RevealPassword");
     QVERIFY(reveal);
     QVERIFY(reveal->isCheckable());
+    // Shown in the box while there is text to show, as on the desktop.
+    const auto toggleShows = [&] {
+        const auto buttons = text1()->findChildren<QToolButton *>();
+        return std::any_of(buttons.begin(), buttons.end(), [&](QToolButton *button) {
+            return button->defaultAction() == reveal && button->isVisible();
+        });
+    };
+    QVERIFY(!toggleShows());
     QTest::keyClicks(text1(), TestPassword1);
+    QVERIFY(toggleShows());
+    QTest::keySequence(text1(), QKeySequence::SelectAll);
+    QTest::keyClick(text1(), Qt::Key_Backspace);
+    QVERIFY(!toggleShows());
+    QTest::keyClicks(text1(), TestPassword1);
+    QVERIFY(toggleShows());
     reveal->trigger();
     QCOMPARE(text1()->echoMode(), QLineEdit::Normal);
     QCOMPARE(reveal->text(), QStringLiteral("Hide password"));
