@@ -15,6 +15,7 @@
 #include "toolkit/Toolkit.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -35,6 +36,10 @@ void describeApplication()
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ProgramInfo::Version));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(ProgramInfo::DesktopId));
 }
+
+// Long enough for the first window to be drawn and shown without the icon's
+// rendering in its way; desktops show the desktop file's icon until then.
+constexpr int ProgramIconDelayMs = 500;
 
 void setProgramIcon()
 {
@@ -89,7 +94,9 @@ int play(const QString &settingsPath, char *programName)
         windows.emplace(*settings);
         windows->showPasswordWindow();
         // The desktop wants the icon; drawing the first window does not.
-        Toolkit::afterFirstFrame(windows->passwordWindow(), setProgramIcon);
+        Toolkit::afterFirstFrame(windows->passwordWindow(), [] {
+            QTimer::singleShot(ProgramIconDelayMs, qApp, [] { Toolkit::runHandler(setProgramIcon); });
+        });
     });
     const int status = ended ? *ended : application.exec();
     windows.reset();
