@@ -425,9 +425,11 @@ QString Storm::clickControl(QWidget *window)
         return click(window, checkButton(window));
     case 1:
         return click(window, passwordBox(window));
-    default:
-        // The show/hide toggle inside the password box.
-        return click(window, passwordBox(window)->findChild<QAbstractButton *>());
+    default: {
+        // The show/hide toggle inside the password box, there while it holds text.
+        auto *toggle = passwordBox(window)->findChild<QAbstractButton *>();
+        return click(window, toggle ? static_cast<QWidget *>(toggle) : passwordBox(window));
+    }
     }
 }
 
