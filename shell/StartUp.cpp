@@ -15,7 +15,6 @@
 #include "toolkit/Toolkit.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -94,9 +93,7 @@ int play(const QString &settingsPath, char *programName)
         windows.emplace(*settings);
         windows->showPasswordWindow();
         // The desktop wants the icon; drawing the first window does not.
-        Toolkit::afterFirstFrame(windows->passwordWindow(), [] {
-            QTimer::singleShot(ProgramIconDelayMs, qApp, [] { Toolkit::runHandler(setProgramIcon); });
-        });
+        Toolkit::afterFirstFrame(windows->passwordWindow(), setProgramIcon, 200, ProgramIconDelayMs);
     });
     const int status = ended ? *ended : application.exec();
     windows.reset();

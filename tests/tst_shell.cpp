@@ -63,6 +63,7 @@ private Q_SLOTS:
     void closeRequestsWaitUntilTheBoxIsClosed();
     void messageBoxKeepsOneSizeWideEnoughForItsTitle();
     void workWaitsForTheFirstFrameAndRunsOnce();
+    void workWaitsItsDelayAfterTheFirstFrame();
     void workRunsAnywayWhenNoFrameComes();
     void brokenPictureIsAFailureNamingIt_data();
     void brokenPictureIsAFailureNamingIt();
@@ -242,6 +243,21 @@ void ShellTest::workWaitsForTheFirstFrameAndRunsOnce()
     window.update();
     QTest::qWait(400);
     QCOMPARE(paintsBeforeWork.size(), 1);
+}
+
+void ShellTest::workWaitsItsDelayAfterTheFirstFrame()
+{
+    CountedWindow window;
+    int runs = 0;
+    Toolkit::afterFirstFrame(
+        &window, [&] { ++runs; }, 200, 400);
+    window.show();
+    QTRY_VERIFY(window.paints > 0);
+    QTest::qWait(100);
+    QCOMPARE(runs, 0);
+    QTRY_COMPARE(runs, 1);
+    QTest::qWait(500);
+    QCOMPARE(runs, 1);
 }
 
 void ShellTest::workRunsAnywayWhenNoFrameComes()

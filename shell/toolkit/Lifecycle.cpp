@@ -44,41 +44,43 @@ int fail(const QString &message)
 
 class AfterFirstFrame : public QObject {
 public:
-    AfterFirstFrame(QWidget *window, std::function<void()> work, int latestMs)
+    AfterFirstFrame(QWidget *window, std::function<void()> work, int latestMs, int delayMs)
         : QObject(window)
         , m_work(std::move(work))
+        , m_delayMs(delayMs)
     {
         window->installEventFilter(this);
-        QTimer::singleShot(latestMs, this, [this] { run(); });
+        QTimer::singleShot(latestMs, this, [this] { drawn(); });
     }
 
 protected:
     bool eventFilter(QObject * /*window*/, QEvent *event) override
     {
-        // A zero timer fires once this paint and its flush are done.
         if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, this, [this] { run(); });
+            drawn();
         return false;
     }
 
 private:
-    void run()
+    void drawn()
     {
-        if (std::exchange(m_ran, true))
+        if (std::exchange(m_drawn, true))
             return;
         parent()->removeEventFilter(this);
-        runHandler(m_work);
+        // Even at no delay, the timer fires once this paint and its flush are done.
+        QTimer::singleShot(m_delayMs, this, [this] { runHandler(m_work); });
     }
 
     const std::function<void()> m_work;
-    bool m_ran = false;
+    const int m_delayMs;
+    bool m_drawn = false;
 };
 
 } // namespace
 
-void afterFirstFrame(QWidget *window, std::function<void()> work, int latestMs)
+void afterFirstFrame(QWidget *window, std::function<void()> work, int latestMs, int delayMs)
 {
-    new AfterFirstFrame(window, std::move(work), latestMs);
+    new AfterFirstFrame(window, std::move(work), latestMs, delayMs);
 }
 
 void EndProgram(int status)

@@ -36,10 +36,10 @@ enum ExitStatus : int {
 // Returns the exit status when the handler ended the program.
 std::optional<int> runHandler(const std::function<void()> &handler);
 
-// Runs `work` under the guard once `window` has been drawn for the first
-// time, or after latestMs if it has not been by then (as when it starts
-// minimized): for work that drawing the window does not need.
-void afterFirstFrame(QWidget *window, std::function<void()> work, int latestMs = 200);
+// Runs `work` under the guard delayMs after `window` has been drawn for
+// the first time, or after latestMs if it has not been by then (as when it
+// starts minimized): for work that drawing the window does not need.
+void afterFirstFrame(QWidget *window, std::function<void()> work, int latestMs = 200, int delayMs = 0);
 
 // Runs window->*handler under the guard whenever button is clicked.
 template <typename Window>
