@@ -1,5 +1,6 @@
 #include "PasswordInput.h"
 
+#include <poll.h>
 #include <sodium.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,8 +33,10 @@ bool anyCaught()
 }
 
 // Echo off at the terminal on standard input, with the prompt shown, and
-// the signals above held back until the terminal is as it was. The
-// destructor gives the terminal back and then raises each held signal.
+// the signals above held back until the terminal is as it was. They are
+// blocked but while waiting for input (waitMask), so that one that comes
+// between the prompt and the wait is not lost. The destructor gives the
+// terminal back and then raises each held signal.
 class QuietTerminal {
 public:
     QuietTerminal(const termios &original, const char *prompt)
@@ -45,8 +48,13 @@ public:
         quiet.c_lflag &= ~tcflag_t(ECHO | ECHONL);
         // TCSAFLUSH drops what was typed before the prompt.
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : CaughtSignals)
+            sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &m_waitMask);
         struct sigaction catcher = {};
-        catcher.sa_handler = noteSignal; // no SA_RESTART: the read returns
+        catcher.sa_handler = noteSignal; // no SA_RESTART: an interrupted call returns
         sigemptyset(&catcher.sa_mask);
         for (size_t i = 0; i < CaughtSignals.size(); ++i) {
             caught[CaughtSignals[i]] = 0;
@@ -58,6 +66,7 @@ public:
     }
     ~QuietTerminal()
     {
+        sigprocmask(SIG_SETMASK, &m_waitMask, nullptr);
         std::fputs("\n", stderr);
         // In the background the terminal cannot be set: SIGTTOU is held,
         // raised below, and the read starts over in the foreground.
@@ -71,16 +80,33 @@ public:
     QuietTerminal(const QuietTerminal &) = delete;
     QuietTerminal &operator=(const QuietTerminal &) = delete;
 
+    const sigset_t &waitMask() const { return m_waitMask; }
+
 private:
     const termios m_original;
+    sigset_t m_waitMask{};
     std::array<struct sigaction, CaughtSignals.size()> m_saved{};
 };
 
-// Reads up to the line end, or until a signal is caught at a terminal.
-PasswordLine readUntilLineEnd(std::string &line)
+// Waits for input with the signals of `waitMask` let through: false once
+// one of them is caught. A wait that fails otherwise leaves it to the read.
+bool awaitInput(const sigset_t &waitMask)
+{
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (ppoll(&input, 1, nullptr, &waitMask) < 0 && errno == EINTR)
+        if (anyCaught())
+            return false;
+    return true;
+}
+
+// Reads up to the line end. At a terminal, the wait for each character
+// lets the signals through (waitMask), and one of them ends the read.
+PasswordLine readUntilLineEnd(std::string &line, const sigset_t *waitMask = nullptr)
 {
     bool readAny = false;
     for (;;) {
+        if (waitMask && !awaitInput(*waitMask))
+            return PasswordLine::Ended;
         char c = 0;
         const ssize_t count = read(STDIN_FILENO, &c, 1);
         if (count < 0 && errno == EINTR) {
@@ -121,7 +147,7 @@ PasswordLine readPasswordLine(const char *prompt, std::string &line)
         PasswordLine result;
         {
             QuietTerminal quiet(original, prompt);
-            result = readUntilLineEnd(line);
+            result = readUntilLineEnd(line, &quiet.waitMask());
         }
         // A held signal has now been raised: the program was stopped and
         // has been resumed, or it ignores the signal. Start over.

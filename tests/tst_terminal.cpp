@@ -19,12 +19,20 @@
 
 namespace {
 
-// The program, as `arguments` ask, with a terminal of its own. With
-// jobControl, a small shell stands between them, as bash would: the
-// program runs as a job that Ctrl-Z stops; the shell then writes
-// "[stopped]", takes the terminal back, reads a line (the "fg") and
-// resumes the job in the foreground. Returns the child, or -1.
-pid_t startOnTerminal(const std::vector<const char *> &arguments, bool jobControl, int &terminal)
+enum class Start {
+    Alone,
+    // A small shell stands between them, as bash would: the program runs
+    // as a job that Ctrl-Z stops; the shell then writes "[stopped]", takes
+    // the terminal back, reads a line (the "fg") and resumes the job in the
+    // foreground.
+    AsJob,
+    // Standard error is a pipe that nobody reads: the prompt raises SIGPIPE.
+    ErrorsToClosedPipe,
+};
+
+// The program, as `arguments` ask, with a terminal of its own, started as
+// `start` says. Returns the child, or -1.
+pid_t startOnTerminal(const std::vector<const char *> &arguments, Start start, int &terminal)
 {
     std::vector<char *> argv{const_cast<char *>("coingrab")};
     for (const char *argument : arguments)
@@ -33,7 +41,13 @@ pid_t startOnTerminal(const std::vector<const char *> &arguments, bool jobContro
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child != 0)
         return child;
-    if (!jobControl) {
+    if (start == Start::ErrorsToClosedPipe) {
+        int ends[2];
+        if (pipe(ends) != 0 || close(ends[0]) != 0 || dup2(ends[1], STDERR_FILENO) < 0)
+            _exit(126);
+        signal(SIGPIPE, SIG_DFL);
+    }
+    if (start != Start::AsJob) {
         execv(COINGRAB_BINARY, argv.data());
         _exit(127);
     }
@@ -95,6 +109,21 @@ void type(int terminal, const QByteArray &keys)
     QCOMPARE(write(terminal, keys.constData(), size_t(keys.size())), ssize_t(keys.size()));
 }
 
+// How the child ended, as waitpid says, or -1 if it runs on for 10 s.
+int awaitEnd(pid_t child)
+{
+    const QDeadlineTimer deadline(10000);
+    int status = 0;
+    while (!deadline.hasExpired()) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return status;
+        QTest::qWait(20);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
 // The exit status of the child, once the terminal is closed.
 int finish(pid_t child, int terminal)
 {
@@ -113,13 +142,14 @@ class TerminalTest : public QObject {
 private Q_SLOTS:
     void hashPasswordDoesNotEcho();
     void hashPasswordStartsOverAfterSuspend();
+    void signalAtThePromptIsNotLost();
     void setPasswordsAsksTwiceForEach();
 };
 
 void TerminalTest::hashPasswordDoesNotEcho()
 {
     int terminal = -1;
-    const pid_t child = startOnTerminal({"--hash-password"}, false, terminal);
+    const pid_t child = startOnTerminal({"--hash-password"}, Start::Alone, terminal);
     if (child < 0)
         QSKIP("this machine gives no pseudo-terminal");
     QVERIFY(readTerminal(terminal, "Password: ").endsWith("Password: "));
@@ -134,7 +164,7 @@ void TerminalTest::hashPasswordDoesNotEcho()
 void TerminalTest::hashPasswordStartsOverAfterSuspend()
 {
     int terminal = -1;
-    const pid_t child = startOnTerminal({"--hash-password"}, true, terminal);
+    const pid_t child = startOnTerminal({"--hash-password"}, Start::AsJob, terminal);
     if (child < 0)
         QSKIP("this machine gives no pseudo-terminal");
     QVERIFY(readTerminal(terminal, "Password: ").endsWith("Password: "));
@@ -161,12 +191,30 @@ void TerminalTest::hashPasswordStartsOverAfterSuspend()
     QVERIFY(hash->verifies("GOLDCOINS"));
 }
 
+// A signal that comes before the program waits for the password, here
+// SIGPIPE from writing the prompt, ends the read at once: it is not held
+// until a line is typed.
+void TerminalTest::signalAtThePromptIsNotLost()
+{
+    int terminal = -1;
+    const pid_t child = startOnTerminal({"--hash-password"}, Start::ErrorsToClosedPipe, terminal);
+    if (child < 0)
+        QSKIP("this machine gives no pseudo-terminal");
+    const int status = awaitEnd(child);
+    QVERIFY2(status != -1, "still waiting for a password after a SIGPIPE");
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGPIPE);
+    QVERIFY(echoes(terminal));
+    close(terminal);
+}
+
 void TerminalTest::setPasswordsAsksTwiceForEach()
 {
     QTemporaryDir dir;
     const QByteArray path = dir.filePath(QStringLiteral("coingrab.ini")).toLocal8Bit();
     int terminal = -1;
-    const pid_t child = startOnTerminal({"--set-passwords", "--config", path.constData()}, false, terminal);
+    const pid_t child = startOnTerminal({"--set-passwords", "--config", path.constData()}, Start::Alone,
+                                        terminal);
     if (child < 0)
         QSKIP("this machine gives no pseudo-terminal");
     QByteArray shown;
