@@ -254,34 +254,25 @@ void ProgramTest::playsTheWholeGame()
     QVERIFY(m_x->click(form1, SpinButton));
     QVERIFY(m_x->settledScreen().copy(window) == afterFirstSpin);
 
-    PilesShown shown{true, true, true};
+    PileWatch piles(window);
     XWindowId winBox = 0;
     for (int spins = 0; spins < 200 && !winBox; ++spins) {
         if (spins > 0)
             QVERIFY(m_x->click(form1, SpinButton));
         for (int pile = 0; pile < 3 && !winBox; ++pile) {
-            if (!shown[pile])
+            if (!piles.isShown(pile))
                 continue;
             QVERIFY(m_x->click(form1, GrabButtons[pile]));
             winBox = m_x->waitForWindow(QStringLiteral("Coin Grab"), 150);
         }
         if (winBox)
             break;
-        const QImage screen = m_x->settledScreen();
-        // The box may come later than the wait above allowed for.
-        if ((winBox = m_x->findWindow(QStringLiteral("Coin Grab"))))
-            break;
-        const PilesShown now = coinPilesShown(screen, window);
-        const int taken = pilesTaken(shown, now);
-        QVERIFY2(taken >= 0, "a taken pile came back");
-        QVERIFY2(taken <= 1, "one spin took more than one pile");
-        shown = now;
-        if (shown == PilesShown{false, false, false}) {
-            winBox = m_x->waitForWindow(QStringLiteral("Coin Grab"));
-            QVERIFY2(winBox, "all piles went without the win");
-        } else if (taken) {
-            save(screen, QStringLiteral("game-window-%1-left").arg(shown[0] + shown[1] + shown[2]), window);
-        }
+        QImage screen;
+        winBox = piles.afterSpin(*m_x, QStringLiteral("Coin Grab"), screen);
+        if (QTest::currentTestFailed())
+            return;
+        if (!winBox && piles.tookOne())
+            save(screen, QStringLiteral("game-window-%1-left").arg(piles.left()), window);
     }
     QVERIFY2(winBox, "no win after 200 spins");
     const QImage won = m_x->settledScreen();

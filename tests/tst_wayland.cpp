@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -174,32 +173,21 @@ void WaylandTest::playUntilWon(const QRect &window, std::optional<ShownWindow> &
     // Each round spins and grabs every pile still shown; a spin lets one
     // pile at most be taken, so only a round that starts with one pile
     // left can be won.
-    PilesShown shown{true, true, true};
+    PileWatch piles(window);
     for (int spins = 0; spins < 200 && !winBox; ++spins) {
         QStringList presses = pressButton(SpinButton);
         for (int pile = 0; pile < 3; ++pile)
-            if (shown[pile])
+            if (piles.isShown(pile))
                 presses += pressButton(pile);
         QVERIFY(m_sway->wtype(presses));
-        if (std::count(shown.begin(), shown.end(), true) == 1
-            && (winBox = m_sway->waitForWindow(MessageBox, 500)))
+        if (piles.left() == 1 && (winBox = m_sway->waitForWindow(MessageBox, 500)))
             break;
-        const QImage screen = m_sway->settledScreen();
-        // The box may come later than the wait above allowed for.
-        if ((winBox = m_sway->findWindow(MessageBox)))
-            break;
-        const PilesShown now = coinPilesShown(screen, window);
-        const int taken = pilesTaken(shown, now);
-        QVERIFY2(taken >= 0, "a taken pile came back");
-        QVERIFY2(taken <= 1, "one spin took more than one pile");
-        shown = now;
-        if (shown == PilesShown{false, false, false}) {
-            winBox = m_sway->waitForWindow(MessageBox);
-            QVERIFY2(winBox, "all piles went without the win");
-        } else if (taken) {
-            save(screen,
-                 QStringLiteral("game-window-%1-left").arg(std::count(shown.begin(), shown.end(), true)));
-        }
+        QImage screen;
+        winBox = piles.afterSpin(*m_sway, MessageBox, screen);
+        if (QTest::currentTestFailed())
+            return;
+        if (!winBox && piles.tookOne())
+            save(screen, QStringLiteral("game-window-%1-left").arg(piles.left()));
     }
 }
 

@@ -41,13 +41,23 @@ PilesShown coinPilesShown(const QImage &screen, const QRect &window, const QRect
     return shown;
 }
 
-int pilesTaken(const PilesShown &before, const PilesShown &now)
+bool PileWatch::see(const QImage &screen)
 {
+    const PilesShown now = coinPilesShown(screen, m_window);
     int taken = 0;
     for (int pile = 0; pile < 3; ++pile) {
-        if (now[pile] && !before[pile])
-            return -1;
-        taken += before[pile] && !now[pile];
+        if (now[pile] && !m_shown[pile]) {
+            QTest::qFail("a taken pile came back", __FILE__, __LINE__);
+            return false;
+        }
+        taken += m_shown[pile] && !now[pile];
     }
-    return taken;
+    if (taken > 1) {
+        QTest::qFail("one spin took more than one pile", __FILE__, __LINE__);
+        return false;
+    }
+    m_shown = now;
+    m_left -= taken;
+    m_tookOne = taken == 1;
+    return !QTest::currentTestFailed();
 }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTest>
 
 #include <array>
 
@@ -19,6 +20,49 @@ using PilesShown = std::array<bool, 3>;
 // background alone; the running test fails where it does not.
 PilesShown coinPilesShown(const QImage &screen, const QRect &window, const QRect &covered = {});
 
-// How many piles one spin took, from those shown before it to those shown
-// `now`; -1 when a pile taken before shows again.
-int pilesTaken(const PilesShown &before, const PilesShown &now);
+// Follows one game's piles from screenshot to screenshot while a test
+// spins and grabs in the real program's game window.
+class PileWatch {
+public:
+    // `window` is the game window's client area on the screen.
+    explicit PileWatch(const QRect &window)
+        : m_window(window)
+    {
+    }
+
+    // After a spin and its grabs, on a display (the X server or the
+    // compositor): the win box titled `box` once it shows, or none while
+    // piles are left. The piles are read off `screen`, the display's
+    // settled screen, and the running test fails when a taken pile shows
+    // again, one spin took more than one, or the last went without the box.
+    template <typename Display>
+    auto afterSpin(const Display &display, const QString &box, QImage &screen)
+    {
+        screen = display.settledScreen();
+        // The box may come later than the caller's own wait allowed for.
+        if (auto shown = display.findWindow(box))
+            return shown;
+        if (see(screen) && m_left == 0) {
+            auto shown = display.waitForWindow(box);
+            if (!shown)
+                QTest::qFail("all piles went without the win", __FILE__, __LINE__);
+            return shown;
+        }
+        return decltype(display.findWindow(box)){};
+    }
+
+    int left() const { return m_left; }
+    // Whether the last spin took a pile.
+    bool tookOne() const { return m_tookOne; }
+    bool isShown(int pile) const { return m_shown[pile]; }
+
+private:
+    // Reads the piles on `screen`; false and the running test failed when
+    // they cannot have followed from the ones before.
+    bool see(const QImage &screen);
+
+    QRect m_window;
+    PilesShown m_shown{true, true, true};
+    int m_left = 3;
+    bool m_tookOne = false;
+};
