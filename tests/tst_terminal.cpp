@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,30 +110,63 @@ void type(int terminal, const QByteArray &keys)
     QCOMPARE(write(terminal, keys.constData(), size_t(keys.size())), ssize_t(keys.size()));
 }
 
-// How the child ended, as waitpid says, or -1 if it runs on for 10 s.
-int awaitEnd(pid_t child)
-{
-    const QDeadlineTimer deadline(10000);
-    int status = 0;
-    while (!deadline.hasExpired()) {
-        if (waitpid(child, &status, WNOHANG) == child)
-            return status;
-        QTest::qWait(20);
+// The program on a terminal of its own, started as `start` says. However
+// the test ends, the terminal is closed and the program given 10 s to
+// end, then killed: a program that hangs fails the test, not the suite.
+class OnTerminal {
+public:
+    OnTerminal(const std::vector<const char *> &arguments, Start start)
+        : m_child(startOnTerminal(arguments, start, m_terminal))
+    {
     }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return -1;
-}
+    ~OnTerminal()
+    {
+        closeTerminal();
+        if (m_child > 0)
+            awaitEnd();
+    }
+    OnTerminal(const OnTerminal &) = delete;
+    OnTerminal &operator=(const OnTerminal &) = delete;
 
-// The exit status of the child, once the terminal is closed.
-int finish(pid_t child, int terminal)
-{
-    close(terminal);
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    // False where the machine gives no pseudo-terminal.
+    bool started() const { return m_child > 0; }
+    int terminal() const { return m_terminal; }
+
+    // How the program ended, as waitpid says, or -1 if it ran on for 10 s
+    // and was killed.
+    int awaitEnd()
+    {
+        const pid_t child = std::exchange(m_child, -1);
+        const QDeadlineTimer deadline(10000);
+        int status = 0;
+        while (!deadline.hasExpired()) {
+            if (waitpid(child, &status, WNOHANG) == child)
+                return status;
+            QTest::qWait(20);
+        }
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
         return -1;
-    return WEXITSTATUS(status);
-}
+    }
+
+    // The program's exit status once the terminal is closed, or -1.
+    int finish()
+    {
+        closeTerminal();
+        const int status = awaitEnd();
+        return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    void closeTerminal()
+    {
+        if (m_terminal >= 0)
+            close(std::exchange(m_terminal, -1));
+    }
+
+    int m_terminal = -1;
+    pid_t m_child;
+};
 
 } // namespace
 
@@ -148,25 +182,25 @@ private Q_SLOTS:
 
 void TerminalTest::hashPasswordDoesNotEcho()
 {
-    int terminal = -1;
-    const pid_t child = startOnTerminal({"--hash-password"}, Start::Alone, terminal);
-    if (child < 0)
+    OnTerminal program({"--hash-password"}, Start::Alone);
+    if (!program.started())
         QSKIP("this machine gives no pseudo-terminal");
+    const int terminal = program.terminal();
     QVERIFY(readTerminal(terminal, "Password: ").endsWith("Password: "));
     QVERIFY(!echoes(terminal));
     type(terminal, "GOLDCOINS\n");
     const QByteArray shown = readTerminal(terminal);
-    QCOMPARE(finish(child, terminal), 0);
+    QCOMPARE(program.finish(), 0);
     QVERIFY2(shown.contains("$argon2id$"), shown.constData());
     QVERIFY2(!shown.contains("GOLDCOINS"), shown.constData());
 }
 
 void TerminalTest::hashPasswordStartsOverAfterSuspend()
 {
-    int terminal = -1;
-    const pid_t child = startOnTerminal({"--hash-password"}, Start::AsJob, terminal);
-    if (child < 0)
+    OnTerminal program({"--hash-password"}, Start::AsJob);
+    if (!program.started())
         QSKIP("this machine gives no pseudo-terminal");
+    const int terminal = program.terminal();
     QVERIFY(readTerminal(terminal, "Password: ").endsWith("Password: "));
     type(terminal, "ABC\x1a"); // typed a little, then Ctrl-Z
     const QByteArray suspended = readTerminal(terminal, "[stopped]\r\n");
@@ -180,7 +214,7 @@ void TerminalTest::hashPasswordStartsOverAfterSuspend()
     QVERIFY(!echoes(terminal));
     type(terminal, "GOLDCOINS\n");
     const QByteArray shown = readTerminal(terminal);
-    QCOMPARE(finish(child, terminal), 0);
+    QCOMPARE(program.finish(), 0);
     QVERIFY2(!shown.contains("GOLDCOINS"), shown.constData());
     // What was typed before the suspend is gone: the hash is of GOLDCOINS.
     const qsizetype start = shown.indexOf("$argon2id$");
@@ -196,27 +230,24 @@ void TerminalTest::hashPasswordStartsOverAfterSuspend()
 // until a line is typed.
 void TerminalTest::signalAtThePromptIsNotLost()
 {
-    int terminal = -1;
-    const pid_t child = startOnTerminal({"--hash-password"}, Start::ErrorsToClosedPipe, terminal);
-    if (child < 0)
+    OnTerminal program({"--hash-password"}, Start::ErrorsToClosedPipe);
+    if (!program.started())
         QSKIP("this machine gives no pseudo-terminal");
-    const int status = awaitEnd(child);
+    const int status = program.awaitEnd();
     QVERIFY2(status != -1, "still waiting for a password after a SIGPIPE");
     QVERIFY(WIFSIGNALED(status));
     QCOMPARE(WTERMSIG(status), SIGPIPE);
-    QVERIFY(echoes(terminal));
-    close(terminal);
+    QVERIFY(echoes(program.terminal()));
 }
 
 void TerminalTest::setPasswordsAsksTwiceForEach()
 {
     QTemporaryDir dir;
     const QByteArray path = dir.filePath(QStringLiteral("coingrab.ini")).toLocal8Bit();
-    int terminal = -1;
-    const pid_t child = startOnTerminal({"--set-passwords", "--config", path.constData()}, Start::Alone,
-                                        terminal);
-    if (child < 0)
+    OnTerminal program({"--set-passwords", "--config", path.constData()}, Start::Alone);
+    if (!program.started())
         QSKIP("this machine gives no pseudo-terminal");
+    const int terminal = program.terminal();
     QByteArray shown;
     const std::pair<const char *, const char *> steps[] = {{"First password: ", "GOLDCOINS\n"},
                                                            {"First password again: ", "GOLDCOINS\n"},
@@ -229,7 +260,7 @@ void TerminalTest::setPasswordsAsksTwiceForEach()
         type(terminal, password);
     }
     shown += readTerminal(terminal);
-    QCOMPARE(finish(child, terminal), 0);
+    QCOMPARE(program.finish(), 0);
     QVERIFY2(shown.contains("the two passwords are saved in"), shown.constData());
     QVERIFY2(!shown.contains("GOLDCOINS") && !shown.contains("TREASURES"), shown.constData());
     const Settings settings = loadSettings(QString::fromLocal8Bit(path));
