@@ -1,6 +1,6 @@
 #include "Compositor.h"
 
-#include "SettledScreen.h"
+#include "DisplayWaits.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -244,24 +244,12 @@ std::optional<ShownWindow> Compositor::findWindow(const QString &title) const
 
 std::optional<ShownWindow> Compositor::waitForWindow(const QString &title, int timeoutMs) const
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (auto window = findWindow(title))
-            return window;
-        QThread::msleep(20);
-    } while (!deadline.hasExpired());
-    return std::nullopt;
+    return waitFor(timeoutMs, [&] { return findWindow(title); });
 }
 
 bool Compositor::waitUntilGone(const QString &title, int timeoutMs) const
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (!findWindow(title))
-            return true;
-        QThread::msleep(20);
-    } while (!deadline.hasExpired());
-    return false;
+    return waitFor(timeoutMs, [&] { return !findWindow(title); });
 }
 
 bool Compositor::requestClose(const QString &title) const

@@ -1,6 +1,6 @@
 #include "XServer.h"
 
-#include "SettledScreen.h"
+#include "DisplayWaits.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -207,13 +207,7 @@ XWindowId XServer::findWindow(const QString &title) const
 
 XWindowId XServer::waitForWindow(const QString &title, int timeoutMs) const
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (const XWindowId window = findWindow(title))
-            return window;
-        QThread::msleep(20);
-    } while (!deadline.hasExpired());
-    return 0;
+    return waitFor(timeoutMs, [&] { return findWindow(title); });
 }
 
 bool XServer::hasIcon(XWindowId window) const

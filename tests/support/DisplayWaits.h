@@ -1,10 +1,25 @@
-// A test display's screen once what it shows has stopped changing.
+// How tests wait on a display that the program draws on.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QThread>
 
 #include <utility>
+
+// Asks `probe` every 20 ms until its answer is true, as a window found, or
+// timeoutMs have passed, and gives that last answer.
+template <typename Probe>
+auto waitFor(int timeoutMs, const Probe &probe)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        auto answer = probe();
+        if (answer || deadline.hasExpired())
+            return answer;
+        QThread::msleep(20);
+    }
+}
 
 // What `screen()` gives once two screenshots 60 ms apart are the same, or
 // the last of 100 of them when the screen never settles.
