@@ -5,6 +5,8 @@
 #include "gate/PasswordHash.h"
 #include "toolkit/Lifecycle.h"
 
+#include <QScopeGuard>
+
 #include <sodium.h>
 
 #include <cstdio>
@@ -14,23 +16,19 @@
 int runHashPassword()
 {
     std::string password;
-    const bool accepted = readPasswordLine("Password: ", password) == PasswordLine::Read
-        && isPasswordForm(password);
-    std::string hash;
-    try {
-        if (accepted)
-            hash = PasswordHash::make(password).text();
-    } catch (const std::exception &error) {
-        sodium_memzero(password.data(), password.size());
-        std::fprintf(stderr, "coingrab: %s\n", error.what());
-        return Toolkit::ExitOutOfMemory;
-    }
-    sodium_memzero(password.data(), password.size());
-    if (!accepted) {
+    const auto wipe = qScopeGuard([&] { sodium_memzero(password.data(), password.size()); });
+    if (readPasswordLine("Password: ", password) != PasswordLine::Read || !isPasswordForm(password)) {
         std::fputs("coingrab: a password must be exactly nine capital letters A to Z; "
                    "nothing was hashed\n",
                    stderr);
         return Toolkit::ExitUsage;
+    }
+    std::string hash;
+    try {
+        hash = PasswordHash::make(password).text();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "coingrab: %s\n", error.what());
+        return Toolkit::ExitOutOfMemory;
     }
     return writeStandardOutput(hash + '\n');
 }

@@ -7,6 +7,8 @@
 #include "toolkit/Lifecycle.h"
 #include "toolkit/ShownText.h"
 
+#include <QScopeGuard>
+
 #include <sodium.h>
 
 #include <cstdio>
@@ -23,12 +25,11 @@ std::string askForPassword(const QString &which)
     const QString again = QStringLiteral("%1 password again: ").arg(which);
     std::string password;
     std::string confirmation;
-    const auto forget = [&] {
+    const auto wipe = qScopeGuard([&] {
         sodium_memzero(password.data(), password.size());
         sodium_memzero(confirmation.data(), confirmation.size());
-    };
-    const auto refuse = [&](const QString &problem) {
-        forget();
+    });
+    const auto refuse = [](const QString &problem) {
         throw SaveError(Toolkit::ExitUsage, problem + QStringLiteral("; nothing was saved"));
     };
     const QString name = which.toLower();
@@ -42,11 +43,8 @@ std::string askForPassword(const QString &which)
     if (confirmation != password)
         refuse(QStringLiteral("the %1 password was typed differently the second time").arg(name));
     try {
-        std::string hash = PasswordHash::make(password).text();
-        forget();
-        return hash;
+        return PasswordHash::make(password).text();
     } catch (const std::exception &error) {
-        forget();
         throw SaveError(Toolkit::ExitOutOfMemory, QString::fromLocal8Bit(error.what()));
     }
 }
