@@ -98,6 +98,10 @@ void SettingsTest::initTestCase()
 void SettingsTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    // Where the user's file is looked for: in the test's folder, never the runner's own.
+    qputenv("HOME", m_dir->filePath(QStringLiteral("home")).toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_DIRS");
 }
 
 void SettingsTest::cleanup()
@@ -353,7 +357,6 @@ void SettingsTest::userPathFollowsXdgConfigHome()
     QFETCH(QString, configHome);
     QFETCH(QString, expected);
     QDir::setCurrent(m_dir->path());
-    qputenv("HOME", m_dir->filePath(QStringLiteral("home")).toUtf8());
     if (!configHome.isNull())
         qputenv("XDG_CONFIG_HOME", configHome.replace(u'%', m_dir->path()).toUtf8());
     QCOMPARE(userSettingsPath(), expected.replace(u'%', m_dir->path()));
@@ -398,17 +401,15 @@ void SettingsTest::findsTheFileToRead()
     const QString root = m_dir->path();
     QDir::setCurrent(root);
     const auto place = [&](const QString &folder) {
-        QVERIFY(QDir(root).mkpath(folder + QStringLiteral("/coingrab")));
-        write("Password1 = " + m_hash1 + "\nPassword2 = " + m_hash2 + "\n",
-              folder + QStringLiteral("/coingrab/coingrab.ini"));
+        return QDir(root).mkpath(folder + QStringLiteral("/coingrab"))
+            && writeSettingsFile(root + u'/' + folder + QStringLiteral("/coingrab/coingrab.ini"));
     };
     for (const QString &folder : systemFiles)
-        place(folder);
+        QVERIFY(place(folder));
     if (userFile == QStringLiteral("file"))
-        place(QStringLiteral("home/.config"));
+        QVERIFY(place(QStringLiteral("home/.config")));
     else if (userFile == QStringLiteral("folder"))
         QVERIFY(QDir(root).mkpath(QStringLiteral("home/.config/coingrab/coingrab.ini")));
-    qputenv("HOME", (root + QStringLiteral("/home")).toUtf8());
     qputenv("XDG_CONFIG_DIRS", configDirs.replace(u'%', root).toUtf8());
 
     QCOMPARE(findSettingsFile(named.replace(u'%', root)), expected.replace(u'%', root));
