@@ -292,9 +292,9 @@ void measureChecks(Bench &bench, const QString &settingsPath, Checks &checks, in
                                .check(passwordWindow, QStringLiteral("WRONGPASS"),
                                       QStringLiteral("Coin Grab"), coingrab.processId())
                                .ms);
-    bench.x().pressKey(bench.x().findWindow(QStringLiteral("Coin Grab")), QStringLiteral("Return"));
-    while (bench.x().findWindow(QStringLiteral("Coin Grab")))
-        QThread::msleep(10);
+    if (!bench.x().pressKey(bench.x().findWindow(QStringLiteral("Coin Grab")), QStringLiteral("Return"))
+        || !bench.x().waitUntilGone(QStringLiteral("Coin Grab")))
+        throw std::runtime_error("the wrong password's box did not close");
     checks.first.push_back(
         bench
             .check(passwordWindow, QStringLiteral("GOLDCOINS"), QStringLiteral("Form1"), coingrab.processId())

@@ -57,7 +57,6 @@ bool PileWatch::see(const QImage &screen)
         return false;
     }
     m_shown = now;
-    m_left -= taken;
     m_tookOne = taken == 1;
     return !QTest::currentTestFailed();
 }

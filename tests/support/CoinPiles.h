@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 
 // The three picture frames, inside the game window's client area.
@@ -42,7 +43,7 @@ public:
         // The box may come later than the caller's own wait allowed for.
         if (auto shown = display.findWindow(box))
             return shown;
-        if (see(screen) && m_left == 0) {
+        if (see(screen) && left() == 0) {
             auto shown = display.waitForWindow(box);
             if (!shown)
                 QTest::qFail("all piles went without the win", __FILE__, __LINE__);
@@ -51,7 +52,7 @@ public:
         return decltype(display.findWindow(box)){};
     }
 
-    int left() const { return m_left; }
+    int left() const { return int(std::count(m_shown.begin(), m_shown.end(), true)); }
     // Whether the last spin took a pile.
     bool tookOne() const { return m_tookOne; }
     bool isShown(int pile) const { return m_shown[pile]; }
@@ -63,6 +64,5 @@ private:
 
     QRect m_window;
     PilesShown m_shown{true, true, true};
-    int m_left = 3;
     bool m_tookOne = false;
 };

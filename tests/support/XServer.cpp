@@ -210,6 +210,11 @@ XWindowId XServer::waitForWindow(const QString &title, int timeoutMs) const
     return waitFor(timeoutMs, [&] { return findWindow(title); });
 }
 
+bool XServer::waitUntilGone(const QString &title, int timeoutMs) const
+{
+    return waitFor(timeoutMs, [&] { return !findWindow(title); });
+}
+
 bool XServer::hasIcon(XWindowId window) const
 {
     Atom type = 0;

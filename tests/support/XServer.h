@@ -38,6 +38,8 @@ public:
     XWindowId findWindow(const QString &title) const;
     // Waits up to timeoutMs for findWindow(title) to give a window.
     XWindowId waitForWindow(const QString &title, int timeoutMs = 10000) const;
+    // Whether no window titled `title` is shown within timeoutMs.
+    bool waitUntilGone(const QString &title, int timeoutMs = 10000) const;
     // Titles of all shown top-level windows.
     QStringList shownWindows() const;
     // Whether the window carries an icon for the desktop to show.
