@@ -166,11 +166,7 @@ void AccessibilityTest::revealToggleHasAName()
 {
     // Shown, and so offered, once there is text to show.
     const auto offered = [this] {
-        QWidget *toggle = nullptr;
-        const auto buttons = passwordBox(m_windows->passwordWindow())->findChildren<QToolButton *>();
-        for (QToolButton *button : buttons)
-            if (button->defaultAction() && button->defaultAction()->objectName() == u"RevealPassword")
-                toggle = button;
+        QToolButton *toggle = revealButton(m_windows->passwordWindow());
         QAccessibleInterface *accessible = toggle ? QAccessible::queryAccessibleInterface(toggle) : nullptr;
         return accessible && !accessible->state().invisible;
     };

@@ -20,7 +20,6 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -51,7 +50,7 @@ private:
     Form2 *form2() const { return m_windows->passwordWindow(); }
     QLineEdit *text1() const { return passwordBox(form2()); }
     QPushButton *command1() const { return checkButton(form2()); }
-    QAction *revealToggle() const { return control<QAction>(text1(), "RevealPassword"); }
+    QAction *revealToggle() const { return ::revealToggle(form2()); }
     void typeAndCheck(const QString &text);
 
     std::unique_ptr<Windows> m_windows;
@@ -215,15 +214,13 @@ void Form2Test::acceptedPasswordOpensGameWindow()
 
 void Form2Test::revealToggleShowsAndHidesTheText()
 {
-    auto *reveal = control<QAction>(text1(), "RevealPassword");
+    QAction *reveal = revealToggle();
     QVERIFY(reveal);
     QVERIFY(reveal->isCheckable());
     // Shown in the box while there is text to show, as on the desktop.
     const auto toggleShows = [&] {
-        const auto buttons = text1()->findChildren<QToolButton *>();
-        return std::any_of(buttons.begin(), buttons.end(), [&](QToolButton *button) {
-            return button->defaultAction() == reveal && button->isVisible();
-        });
+        const QToolButton *button = revealButton(form2());
+        return button && button->isVisible();
     };
     QVERIFY(!toggleShows());
     QTest::keyClicks(text1(), TestPassword1);

@@ -427,7 +427,7 @@ QString Storm::clickControl(QWidget *window)
         return click(window, passwordBox(window));
     default: {
         // The show/hide toggle inside the password box, there while it holds text.
-        auto *toggle = passwordBox(window)->findChild<QAbstractButton *>();
+        QToolButton *toggle = revealButton(window);
         return click(window, toggle ? static_cast<QWidget *>(toggle) : passwordBox(window));
     }
     }

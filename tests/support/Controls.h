@@ -3,9 +3,11 @@
 
 #include "shell/toolkit/HiddenTextBox.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QToolButton>
 
 #include <array>
 
@@ -31,6 +33,23 @@ inline QLineEdit *passwordBox(const QWidget *form2)
 inline QPushButton *checkButton(const QWidget *form2)
 {
     return control<QPushButton>(form2, "Command1");
+}
+
+// The toggle that shows or hides the password.
+inline QAction *revealToggle(const QWidget *form2)
+{
+    return control<QAction>(passwordBox(form2), "RevealPassword");
+}
+
+// The button that offers that toggle in the password box, or nullptr: the
+// toggle is in the box only while it holds text.
+inline QToolButton *revealButton(const QWidget *form2)
+{
+    const auto buttons = passwordBox(form2)->findChildren<QToolButton *>();
+    for (QToolButton *button : buttons)
+        if (button->defaultAction() == revealToggle(form2))
+            return button;
+    return nullptr;
 }
 
 // The game window's; piles are 0 to 2 from the left.
