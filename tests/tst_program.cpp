@@ -62,6 +62,9 @@ private:
     // Closes the window as its user would: with the close box of its frame
     // under a window manager, else with the close request one would send.
     void closeWindow(XWindowId window);
+    // Closes `blocked`, titled `title`, while the message box `box` blocks
+    // it, which must change nothing: the program runs on, both windows stay.
+    void closeBehindBox(XWindowId blocked, const QString &title, XWindowId box);
     // What `xclip -o` gives for a selection such as "primary" or "clipboard".
     QByteArray selection(const QString &name) const;
     bool setSelection(const QString &name, const QByteArray &text) const;
@@ -131,6 +134,15 @@ void ProgramTest::closeWindow(XWindowId window)
         m_x->requestClose(window);
 }
 
+void ProgramTest::closeBehindBox(XWindowId blocked, const QString &title, XWindowId box)
+{
+    closeWindow(blocked);
+    QTest::qWait(300);
+    QCOMPARE(m_program.state(), QProcess::Running);
+    QVERIFY(m_x->findWindow(title));
+    QCOMPARE(m_x->findWindow(QStringLiteral("Coin Grab")), box);
+}
+
 QByteArray ProgramTest::selection(const QString &name) const
 {
     QProcess xclip;
@@ -194,12 +206,9 @@ void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
     const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
     QVERIFY2(box, qPrintable(m_x->shownWindows().join(u',')));
     save(m_x->settledScreen(), QStringLiteral("wrong-password"), framed(form2) | framed(box));
-    // While the box is open, closing the window behind it changes nothing.
-    closeWindow(form2);
-    QTest::qWait(300);
-    QCOMPARE(m_program.state(), QProcess::Running);
-    QVERIFY(m_x->findWindow(QStringLiteral("Password")));
-    QCOMPARE(m_x->findWindow(QStringLiteral("Coin Grab")), box);
+    closeBehindBox(form2, QStringLiteral("Password"), box);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
     QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Coin Grab")));
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));
@@ -280,10 +289,9 @@ void ProgramTest::playsTheWholeGame()
     QCOMPARE(coinPilesShown(won, window, framed(winBox)), (PilesShown{false, false, false}));
     // Wide enough for its caption, and in the way of closing the game window.
     QCOMPARE_GE(m_x->geometry(winBox).width(), 240);
-    closeWindow(form1);
-    QTest::qWait(300);
-    QCOMPARE(m_program.state(), QProcess::Running);
-    QVERIFY(m_x->findWindow(QStringLiteral("Form1")));
+    closeBehindBox(form1, QStringLiteral("Form1"), winBox);
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(m_x->pressKey(winBox, QStringLiteral("Return")));
     QCOMPARE(waitForEnd(), 0);
