@@ -135,10 +135,7 @@ public:
     // Starts the program and returns when its window titled `title` is drawn.
     Sample start(QProcess &program, const QString &path, const QStringList &arguments, const QString &title)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_x.displayName());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(m_x.clientEnvironment());
         m_screen->forgetMapped();
         m_clock.start();
         program.start(path, arguments);

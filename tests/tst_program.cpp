@@ -4,12 +4,12 @@
 // frames, title bars and close boxes are tried too; its screenshots then
 // go to SCREENSHOT_DIR/openbox and show the frames.
 #include "support/CoinPiles.h"
+#include "support/DisplayWaits.h"
 #include "support/Sanitizers.h"
 #include "support/TestSettings.h"
 #include "support/XServer.h"
 
 #include <QColor>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QPainter>
 #include <QProcess>
@@ -100,9 +100,7 @@ void ProgramTest::cleanup()
 bool ProgramTest::start(const QString &settingsPath, const QStringList &extraEnvironment,
                         const QStringList &wrapper)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_x->displayName());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment environment = m_x->clientEnvironment();
     for (const QString &variable : extraEnvironment)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     m_program.setProcessEnvironment(environment);
@@ -146,9 +144,7 @@ void ProgramTest::closeBehindBox(XWindowId blocked, const QString &title, XWindo
 QByteArray ProgramTest::selection(const QString &name) const
 {
     QProcess xclip;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_x->displayName());
-    xclip.setProcessEnvironment(environment);
+    xclip.setProcessEnvironment(m_x->clientEnvironment());
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), name});
     xclip.waitForFinished(10000);
     return xclip.readAllStandardOutput();
@@ -159,9 +155,7 @@ bool ProgramTest::setSelection(const QString &name, const QByteArray &text) cons
     // xclip stays in the background to hand the text out, until the X
     // server ends or another program takes the selection.
     QProcess xclip;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_x->displayName());
-    xclip.setProcessEnvironment(environment);
+    xclip.setProcessEnvironment(m_x->clientEnvironment());
     xclip.setStandardOutputFile(QProcess::nullDevice());
     xclip.setStandardErrorFile(QProcess::nullDevice());
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), name});
@@ -171,10 +165,7 @@ bool ProgramTest::setSelection(const QString &name, const QByteArray &text) cons
         return false;
     // The xclip that hands the text out takes the selection only after the
     // one started here has ended.
-    for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QTest::qWait(20))
-        if (selection(name) == text)
-            return true;
-    return false;
+    return waitFor(5000, [&] { return selection(name) == text; });
 }
 
 XWindowId ProgramTest::enterPassword(const QString &password, int scale)

@@ -1,6 +1,7 @@
 #include "Compositor.h"
 
 #include "DisplayWaits.h"
+#include "Processes.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -72,14 +73,8 @@ Compositor::Compositor()
 
 Compositor::~Compositor()
 {
-    for (QProcess *process : {&m_keyboard, &m_sway}) {
-        if (process->state() == QProcess::NotRunning)
-            continue;
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
-        process->waitForFinished(5000);
-    }
+    stopProcess(m_keyboard);
+    stopProcess(m_sway);
 }
 
 bool Compositor::start()

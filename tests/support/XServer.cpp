@@ -1,6 +1,7 @@
 #include "XServer.h"
 
 #include "DisplayWaits.h"
+#include "Processes.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -115,8 +116,7 @@ bool XServer::startWindowManager()
     if (!file.open(QIODevice::WriteOnly) || file.write(OpenboxConfig) < 0)
         return false;
     file.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_displayName);
+    QProcessEnvironment environment = clientEnvironment();
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
         environment.insert(QString::fromLatin1(variable), m_windowManagerHome.path());
     m_windowManager.setProcessEnvironment(environment);
@@ -135,18 +135,10 @@ bool XServer::startWindowManager()
 
 XServer::~XServer()
 {
-    if (m_windowManager.state() != QProcess::NotRunning) {
-        m_windowManager.terminate();
-        if (!m_windowManager.waitForFinished(5000))
-            m_windowManager.kill();
-        m_windowManager.waitForFinished(5000);
-    }
+    stopProcess(m_windowManager);
     if (m_display)
         XCloseDisplay(m_display);
-    m_xvfb.terminate();
-    if (!m_xvfb.waitForFinished(5000))
-        m_xvfb.kill();
-    m_xvfb.waitForFinished(5000);
+    stopProcess(m_xvfb);
 }
 
 namespace {
@@ -195,6 +187,14 @@ QStringList XServer::shownWindows() const
     for (const auto &[window, title] : shownTopLevels())
         titles.append(title);
     return titles;
+}
+
+QProcessEnvironment XServer::clientEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_displayName);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
 }
 
 XWindowId XServer::findWindow(const QString &title) const
@@ -317,9 +317,7 @@ bool XServer::clickTitleButton(XWindowId window, TitleButton button) const
 bool XServer::xdotool(const QStringList &arguments) const
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_displayName);
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(clientEnvironment());
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMargins>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ public:
     QString displayName() const { return m_displayName; }
     QString error() const { return m_error; }
 
+    // The environment for a program that is to show its windows on this
+    // server: the system's, with DISPLAY, and Qt told to use X11.
+    QProcessEnvironment clientEnvironment() const;
     // The shown top-level window titled `title`, or 0.
     XWindowId findWindow(const QString &title) const;
     // Waits up to timeoutMs for findWindow(title) to give a window.
