@@ -1,6 +1,6 @@
 #include "Settings.h"
 
-#include "shell/toolkit/ShownText.h"
+#include "shell/core/ShownText.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,7 @@ const QString HowToHash = QStringLiteral(
 
 [[noreturn]] void cannotRead(const QString &path, const QString &why)
 {
-    refuse(QStringLiteral("Cannot read the settings file “%1”: %2.").arg(Toolkit::shownText(path), why));
+    refuse(QStringLiteral("Cannot read the settings file “%1”: %2.").arg(shownText(path), why));
 }
 
 // A FIFO, a pipe, a terminal or a device could block the open or the read
@@ -88,7 +88,7 @@ bool isAbsolute(const QString &folder)
 // A name from the file as a message shows it.
 QString shownName(const QByteArray &name)
 {
-    return Toolkit::shownText(QString::fromUtf8(name));
+    return shownText(QString::fromUtf8(name));
 }
 
 // Name = value lines before the first [section]; blank lines and lines
@@ -183,5 +183,5 @@ Settings parseSettings(const QByteArray &content, const QString &path)
 
 Settings loadSettings(const QString &path)
 {
-    return parseSettings(readFile(path), Toolkit::shownText(path));
+    return parseSettings(readFile(path), shownText(path));
 }

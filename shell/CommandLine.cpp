@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "toolkit/ShownText.h"
+#include "shell/core/ShownText.h"
 
 namespace {
 
@@ -45,9 +45,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
             if (command.settingsPath.isEmpty())
                 return usageError(QStringLiteral("--config needs a file name"));
         } else if (argument.startsWith(u'-') && argument != u"-") {
-            return usageError(QStringLiteral("unknown option “%1”").arg(Toolkit::shownText(argument)));
+            return usageError(QStringLiteral("unknown option “%1”").arg(shownText(argument)));
         } else {
-            return usageError(QStringLiteral("unexpected argument “%1”").arg(Toolkit::shownText(argument)));
+            return usageError(QStringLiteral("unexpected argument “%1”").arg(shownText(argument)));
         }
     }
     if (help)

@@ -3,7 +3,7 @@
 #include "PasswordInput.h"
 #include "StandardStreams.h"
 #include "gate/PasswordHash.h"
-#include "toolkit/Lifecycle.h"
+#include "shell/core/ExitStatus.h"
 
 #include <QScopeGuard>
 
@@ -21,14 +21,14 @@ int runHashPassword()
         std::fputs("coingrab: a password must be exactly nine capital letters A to Z; "
                    "nothing was hashed\n",
                    stderr);
-        return Toolkit::ExitUsage;
+        return ExitUsage;
     }
     std::string hash;
     try {
         hash = PasswordHash::make(password).text();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "coingrab: %s\n", error.what());
-        return Toolkit::ExitOutOfMemory;
+        return ExitOutOfMemory;
     }
     return writeStandardOutput(hash + '\n');
 }

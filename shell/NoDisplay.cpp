@@ -1,7 +1,7 @@
 #include "NoDisplay.h"
 
-#include "toolkit/Lifecycle.h"
-#include "toolkit/ShownText.h"
+#include "shell/core/ExitStatus.h"
+#include "shell/core/ShownText.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,23 +18,23 @@ constexpr QStringView NoPlatform = u"This application failed to start because no
                                    u"could be initialized.";
 
 QtMessageHandler qtHandler = nullptr;
-int endStatus = Toolkit::ExitFailure;
+int endStatus = ExitFailure;
 
 QString describe(const char *variable)
 {
     const QString name = QString::fromLatin1(variable);
     if (!qEnvironmentVariableIsSet(variable))
         return QStringLiteral("%1 is not set").arg(name);
-    return QStringLiteral("%1 is “%2”").arg(name, Toolkit::shownText(qEnvironmentVariable(variable)));
+    return QStringLiteral("%1 is “%2”").arg(name, shownText(qEnvironmentVariable(variable)));
 }
 
 void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg || !message.startsWith(NoPlatform)) {
-        qtHandler(type, context, Toolkit::shownText(message));
+        qtHandler(type, context, shownText(message));
         return;
     }
-    if (endStatus != Toolkit::ExitSettings) {
+    if (endStatus != ExitSettings) {
         QStringList tried{describe("DISPLAY"), describe("WAYLAND_DISPLAY")};
         if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             tried.append(describe("QT_QPA_PLATFORM"));

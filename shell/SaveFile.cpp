@@ -1,7 +1,7 @@
 #include "SaveFile.h"
 
-#include "toolkit/Lifecycle.h"
-#include "toolkit/ShownText.h"
+#include "shell/core/ExitStatus.h"
+#include "shell/core/ShownText.h"
 
 #include <QFile>
 
@@ -21,19 +21,19 @@ constexpr int MostLinks = 40; // as the kernel follows
 
 QString shown(const QByteArray &path)
 {
-    return Toolkit::shownText(QFile::decodeName(path));
+    return shownText(QFile::decodeName(path));
 }
 
 [[noreturn]] void cannotSave(const QByteArray &path, int error)
 {
-    throw SaveError(Toolkit::ExitOutputError,
+    throw SaveError(ExitOutputError,
                     QStringLiteral("cannot save the settings file “%1”: %2; nothing was saved")
                         .arg(shown(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 [[noreturn]] void refuseExisting(const QByteArray &path)
 {
-    throw SaveError(Toolkit::ExitUsage,
+    throw SaveError(ExitUsage,
                     QStringLiteral("the settings file “%1” exists already; nothing "
                                    "was saved. Give --force to replace it.")
                         .arg(shown(path)));
@@ -77,7 +77,7 @@ void makeFolders(const QByteArray &folder)
         if (errno == ENOENT && (mkdir(prefix.constData(), 0700) == 0 || errno == EEXIST))
             continue;
         const int error = errno;
-        throw SaveError(Toolkit::ExitOutputError,
+        throw SaveError(ExitOutputError,
                         QStringLiteral("cannot make the folder “%1”: %2; nothing was saved")
                             .arg(shown(prefix), QString::fromLocal8Bit(std::strerror(error))));
     }

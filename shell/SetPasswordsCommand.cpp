@@ -4,8 +4,8 @@
 #include "SaveFile.h"
 #include "gate/PasswordHash.h"
 #include "gate/Settings.h"
-#include "toolkit/Lifecycle.h"
-#include "toolkit/ShownText.h"
+#include "shell/core/ExitStatus.h"
+#include "shell/core/ShownText.h"
 
 #include <QScopeGuard>
 
@@ -30,7 +30,7 @@ std::string askForPassword(const QString &which)
         sodium_memzero(confirmation.data(), confirmation.size());
     });
     const auto refuse = [](const QString &problem) {
-        throw SaveError(Toolkit::ExitUsage, problem + QStringLiteral("; nothing was saved"));
+        throw SaveError(ExitUsage, problem + QStringLiteral("; nothing was saved"));
     };
     const QString name = which.toLower();
     const PasswordLine read = readPasswordLine(qPrintable(prompt), password);
@@ -45,7 +45,7 @@ std::string askForPassword(const QString &which)
     try {
         return PasswordHash::make(password).text();
     } catch (const std::exception &error) {
-        throw SaveError(Toolkit::ExitOutOfMemory, QString::fromLocal8Bit(error.what()));
+        throw SaveError(ExitOutOfMemory, QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -55,7 +55,7 @@ int runSetPasswords(const QString &path, bool replace)
 {
     const bool ownFile = path.isEmpty();
     const QString target = ownFile ? userSettingsPath() : path;
-    const QString shownTarget = Toolkit::shownText(target);
+    const QString shownTarget = shownText(target);
     try {
         // Said before anything is typed; saving checks again.
         if (!replace)
@@ -72,5 +72,5 @@ int runSetPasswords(const QString &path, bool replace)
         return error.status();
     }
     std::fprintf(stderr, "coingrab: the two passwords are saved in “%s”.\n", qPrintable(shownTarget));
-    return Toolkit::ExitSuccess;
+    return ExitSuccess;
 }

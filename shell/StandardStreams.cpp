@@ -1,6 +1,6 @@
 #include "StandardStreams.h"
 
-#include "toolkit/Lifecycle.h"
+#include "shell/core/ExitStatus.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,8 +31,8 @@ int writeStandardOutput(std::string_view text)
         error = errno;
     }
     if (!failed)
-        return Toolkit::ExitSuccess;
+        return ExitSuccess;
     std::fprintf(stderr, "coingrab: cannot write to standard output: %s\n",
                  std::strerror(error != 0 ? error : EIO));
-    return Toolkit::ExitOutputError;
+    return ExitOutputError;
 }

@@ -78,7 +78,7 @@ int play(const QString &settingsPath, char *programName)
     int qtArgc = 1;
     char *qtArgv[] = {programName, nullptr};
     Toolkit::drawWithoutThreadPool();
-    beginOpeningDisplay(settings ? Toolkit::ExitFailure : Toolkit::ExitSettings);
+    beginOpeningDisplay(settings ? ExitFailure : ExitSettings);
     QApplication application(qtArgc, qtArgv);
     endOpeningDisplay();
     Toolkit::installAccessibility();
@@ -88,7 +88,7 @@ int play(const QString &settingsPath, char *programName)
         if (!settings) {
             setProgramIcon();
             Toolkit::showMessage(nullptr, settingsError);
-            Toolkit::EndProgram(Toolkit::ExitSettings);
+            Toolkit::EndProgram(ExitSettings);
         }
         windows.emplace(*settings);
         windows->showPasswordWindow();
@@ -124,7 +124,7 @@ int startProgram(int argc, char *argv[])
         return runSetPasswords(command.settingsPath, command.force);
     case CommandLine::Action::UsageError:
         std::fprintf(stderr, "coingrab: %s\nTry “coingrab --help”.\n", qPrintable(command.error));
-        return Toolkit::ExitUsage;
+        return ExitUsage;
     case CommandLine::Action::Play:
         break;
     }

@@ -110,7 +110,7 @@ void ShellTest::endProgramClosesEveryWindowAtOnce()
     bool returned = false;
     const int status = runUntilProgramEnds([&] {
         Toolkit::runHandler([&] {
-            endProgram(Toolkit::ExitSuccess);
+            endProgram(ExitSuccess);
             returned = true;
         });
         // Ended: nothing of the program is left on the screen.

@@ -1,6 +1,8 @@
 // How handlers run and how the program ends.
 #pragma once
 
+#include "shell/core/ExitStatus.h"
+
 #include <QAbstractButton>
 #include <QObject>
 
@@ -10,22 +12,6 @@
 class QWidget;
 
 namespace Toolkit {
-
-// The program's exit statuses, one table for every path; the README, the
-// manual page and --help list them.
-enum ExitStatus : int {
-    ExitSuccess = 0,
-    // The program could not go on and said why: no display could be
-    // opened, or a window-system operation failed.
-    ExitFailure = 1,
-    // Not enough memory to hash or check a password: a failure like the
-    // others, told apart by its message.
-    ExitOutOfMemory = 1,
-    // A usage error, or a password or a file that a command refused.
-    ExitUsage = 2,
-    ExitOutputError = 74, // EX_IOERR: the output or a file could not be written
-    ExitSettings = 78, // EX_CONFIG: the settings could not be used
-};
 
 // Ends the program at once with `status`: every window, shown or hidden,
 // goes away and no further handler runs. Only valid inside runHandler.

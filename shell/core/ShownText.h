@@ -5,12 +5,8 @@
 #include <QString>
 #include <QStringView>
 
-namespace Toolkit {
-
 // `text` with every character that could forge or hide part of a message
 // replaced by U+FFFD: control characters, which a terminal obeys and which
 // start a new line; the bidirectional controls, which reorder what follows;
 // and the line and paragraph separators.
 QString shownText(QStringView text);
-
-} // namespace Toolkit

@@ -1,6 +1,5 @@
-#include "ShownText.h"
+#include "shell/core/ShownText.h"
 
-namespace Toolkit {
 namespace {
 
 bool isForging(QChar c)
@@ -22,5 +21,3 @@ QString shownText(QStringView text)
             c = QChar::ReplacementCharacter;
     return shown;
 }
-
-} // namespace Toolkit
