@@ -1,6 +1,6 @@
 // How long the game window takes to answer a "Spin" and a "Grab" click,
 // from the click until its repaint is done, on Qt's offscreen platform.
-#include "Quantile.h"
+#include "bench/Quantile.h"
 #include "game/Form1.h"
 
 #include <QApplication>

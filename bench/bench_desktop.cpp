@@ -10,9 +10,9 @@
 // another build of coingrab, measured in the same turns as a row of its
 // own, to compare a change with the code before it. With BENCH_SAMPLES set
 // it also prints every sample, and when each window was mapped, on stderr.
-#include "Quantile.h"
-#include "support/TestSettings.h"
-#include "support/XServer.h"
+#include "bench/Quantile.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/XServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

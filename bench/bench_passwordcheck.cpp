@@ -1,6 +1,6 @@
 // How long the password check alone takes, with hashes of the cost that
 // coingrab --hash-password uses: both are verified at once, each on a core.
-#include "Quantile.h"
+#include "bench/Quantile.h"
 #include "gate/PasswordCheck.h"
 
 #include <QElapsedTimer>

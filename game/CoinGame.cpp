@@ -1,4 +1,4 @@
-#include "CoinGame.h"
+#include "game/CoinGame.h"
 
 #include <QLocale>
 

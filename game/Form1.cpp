@@ -1,4 +1,4 @@
-#include "Form1.h"
+#include "game/Form1.h"
 
 #include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/HiddenTextBox.h"

@@ -2,7 +2,7 @@
 // and the hidden number that "Spin" draws and "Grab" reads.
 #pragma once
 
-#include "CoinGame.h"
+#include "game/CoinGame.h"
 
 #include <QWidget>
 

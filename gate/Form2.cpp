@@ -1,4 +1,4 @@
-#include "Form2.h"
+#include "gate/Form2.h"
 
 #include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/Lifecycle.h"

@@ -1,7 +1,7 @@
 // The password window: one large password box and the "Check" button.
 #pragma once
 
-#include "PasswordCheck.h"
+#include "gate/PasswordCheck.h"
 
 #include <QIcon>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "PasswordCheck.h"
+#include "gate/PasswordCheck.h"
 
 #include <QScopeGuard>
 

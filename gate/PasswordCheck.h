@@ -1,7 +1,7 @@
 // Which accepted password, if any, a typed text is.
 #pragma once
 
-#include "Settings.h"
+#include "gate/Settings.h"
 
 #include <QString>
 

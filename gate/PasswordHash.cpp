@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "gate/PasswordHash.h"
 
 #include <sodium.h>
 

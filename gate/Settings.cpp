@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "gate/Settings.h"
 
 #include "shell/core/ShownText.h"
 

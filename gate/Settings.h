@@ -2,7 +2,7 @@
 // (before any [section]) sets Password1 and Password2 to argon2id hashes.
 #pragma once
 
-#include "PasswordHash.h"
+#include "gate/PasswordHash.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "HashPasswordCommand.h"
+#include "shell/HashPasswordCommand.h"
 
-#include "PasswordInput.h"
-#include "StandardStreams.h"
 #include "gate/PasswordHash.h"
+#include "shell/PasswordInput.h"
+#include "shell/StandardStreams.h"
 #include "shell/core/ExitStatus.h"
 
 #include <QScopeGuard>

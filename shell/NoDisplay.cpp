@@ -1,4 +1,4 @@
-#include "NoDisplay.h"
+#include "shell/NoDisplay.h"
 
 #include "shell/core/ExitStatus.h"
 #include "shell/core/ShownText.h"

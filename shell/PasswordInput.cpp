@@ -1,4 +1,4 @@
-#include "PasswordInput.h"
+#include "shell/PasswordInput.h"
 
 #include <poll.h>
 #include <sodium.h>

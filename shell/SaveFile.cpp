@@ -1,4 +1,4 @@
-#include "SaveFile.h"
+#include "shell/SaveFile.h"
 
 #include "shell/core/ExitStatus.h"
 #include "shell/core/ShownText.h"

@@ -1,9 +1,9 @@
-#include "SetPasswordsCommand.h"
+#include "shell/SetPasswordsCommand.h"
 
-#include "PasswordInput.h"
-#include "SaveFile.h"
 #include "gate/PasswordHash.h"
 #include "gate/Settings.h"
+#include "shell/PasswordInput.h"
+#include "shell/SaveFile.h"
 #include "shell/core/ExitStatus.h"
 #include "shell/core/ShownText.h"
 

@@ -1,4 +1,4 @@
-#include "StandardStreams.h"
+#include "shell/StandardStreams.h"
 
 #include "shell/core/ExitStatus.h"
 

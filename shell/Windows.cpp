@@ -1,8 +1,8 @@
-#include "Windows.h"
+#include "shell/Windows.h"
 
 #include "game/Form1.h"
 #include "gate/Form2.h"
-#include "toolkit/Toolkit.h"
+#include "shell/toolkit/Toolkit.h"
 
 Windows::Windows(Settings settings, std::function<CoinGame()> makeGame)
     : m_settings(std::move(settings))

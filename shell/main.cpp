@@ -1,4 +1,4 @@
-#include "StartUp.h"
+#include "shell/StartUp.h"
 
 int main(int argc, char *argv[])
 {

@@ -3,9 +3,9 @@
 #include "gate/Form2.h"
 #include "shell/Windows.h"
 #include "shell/toolkit/Accessibility.h"
-#include "support/Controls.h"
-#include "support/PileRows.h"
-#include "support/TestSettings.h"
+#include "tests/support/Controls.h"
+#include "tests/support/PileRows.h"
+#include "tests/support/TestSettings.h"
 
 #include <QAccessible>
 #include <QAction>

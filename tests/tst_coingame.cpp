@@ -1,5 +1,5 @@
 #include "game/CoinGame.h"
-#include "support/PileRows.h"
+#include "tests/support/PileRows.h"
 
 #include <QLocale>
 #include <QTest>

@@ -3,8 +3,8 @@
 #include "gate/PasswordHash.h"
 #include "gate/Settings.h"
 #include "shell/ProgramInfo.h"
-#include "support/Sanitizers.h"
-#include "support/TestSettings.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TestSettings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

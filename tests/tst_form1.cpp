@@ -3,10 +3,10 @@
 #include "shell/toolkit/HiddenTextBox.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/Toolkit.h"
-#include "support/Controls.h"
-#include "support/EventLoop.h"
-#include "support/ModalWatcher.h"
-#include "support/PileRows.h"
+#include "tests/support/Controls.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ModalWatcher.h"
+#include "tests/support/PileRows.h"
 
 #include <QApplication>
 #include <QFontInfo>

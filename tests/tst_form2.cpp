@@ -2,10 +2,10 @@
 #include "game/Form1.h"
 #include "gate/Form2.h"
 #include "shell/Windows.h"
-#include "support/Controls.h"
-#include "support/EventLoop.h"
-#include "support/ModalWatcher.h"
-#include "support/TestSettings.h"
+#include "tests/support/Controls.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ModalWatcher.h"
+#include "tests/support/TestSettings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "gate/PasswordCheck.h"
-#include "support/Sanitizers.h"
-#include "support/TestSettings.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TestSettings.h"
 
 #include <QFile>
 #include <QTest>

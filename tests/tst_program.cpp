@@ -3,11 +3,11 @@
 // COINGRAB_WINDOW_MANAGER=openbox, the same again under openbox, whose
 // frames, title bars and close boxes are tried too; its screenshots then
 // go to SCREENSHOT_DIR/openbox and show the frames.
-#include "support/CoinPiles.h"
-#include "support/DisplayWaits.h"
-#include "support/Sanitizers.h"
-#include "support/TestSettings.h"
-#include "support/XServer.h"
+#include "tests/support/CoinPiles.h"
+#include "tests/support/DisplayWaits.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/XServer.h"
 
 #include <QColor>
 #include <QDir>

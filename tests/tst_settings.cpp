@@ -1,6 +1,6 @@
 #include "gate/PasswordCheck.h"
 #include "gate/Settings.h"
-#include "support/TestSettings.h"
+#include "tests/support/TestSettings.h"
 
 #include <QDir>
 #include <QFile>

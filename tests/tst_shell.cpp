@@ -2,8 +2,8 @@
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/PictureFrame.h"
 #include "shell/toolkit/Toolkit.h"
-#include "support/EventLoop.h"
-#include "support/ModalWatcher.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ModalWatcher.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -7,9 +7,9 @@
 #include "gate/Form2.h"
 #include "shell/Windows.h"
 #include "shell/toolkit/Lifecycle.h"
-#include "support/Controls.h"
-#include "support/EventLoop.h"
-#include "support/TestSettings.h"
+#include "tests/support/Controls.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/TestSettings.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,10 +2,10 @@
 // test's own, played by keyboard alone as a person could. Screenshots of
 // the whole screen are saved in SCREENSHOT_DIR.
 #include "shell/ProgramInfo.h"
-#include "support/CoinPiles.h"
-#include "support/Compositor.h"
-#include "support/Sanitizers.h"
-#include "support/TestSettings.h"
+#include "tests/support/CoinPiles.h"
+#include "tests/support/Compositor.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TestSettings.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "Accessibility.h"
+#include "shell/toolkit/Accessibility.h"
 
-#include "PictureFrame.h"
+#include "shell/toolkit/PictureFrame.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>

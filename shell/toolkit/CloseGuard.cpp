@@ -1,4 +1,4 @@
-#include "CloseGuard.h"
+#include "shell/toolkit/CloseGuard.h"
 
 #include <QCoreApplication>
 #include <QEvent>

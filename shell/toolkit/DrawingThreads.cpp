@@ -1,6 +1,6 @@
-#include "DrawingThreads.h"
+#include "shell/toolkit/DrawingThreads.h"
 
-#include "Toolkit.h"
+#include "shell/toolkit/Toolkit.h"
 
 #include <QSemaphore>
 #include <QThreadPool>

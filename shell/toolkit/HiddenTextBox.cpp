@@ -1,4 +1,4 @@
-#include "HiddenTextBox.h"
+#include "shell/toolkit/HiddenTextBox.h"
 
 namespace Toolkit {
 

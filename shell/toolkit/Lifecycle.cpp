@@ -1,6 +1,6 @@
-#include "Lifecycle.h"
+#include "shell/toolkit/Lifecycle.h"
 
-#include "Toolkit.h"
+#include "shell/toolkit/Toolkit.h"
 
 #include <QApplication>
 #include <QEvent>

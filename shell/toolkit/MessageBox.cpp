@@ -1,6 +1,6 @@
-#include "MessageBox.h"
+#include "shell/toolkit/MessageBox.h"
 
-#include "Toolkit.h"
+#include "shell/toolkit/Toolkit.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "PictureFrame.h"
+#include "shell/toolkit/PictureFrame.h"
 
-#include "Toolkit.h"
+#include "shell/toolkit/Toolkit.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

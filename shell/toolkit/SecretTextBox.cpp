@@ -1,4 +1,4 @@
-#include "SecretTextBox.h"
+#include "shell/toolkit/SecretTextBox.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -1,8 +1,8 @@
-#include "Toolkit.h"
+#include "shell/toolkit/Toolkit.h"
 
-#include "CloseGuard.h"
-#include "MessageBox.h"
-#include "VectorIcon.h"
+#include "shell/toolkit/CloseGuard.h"
+#include "shell/toolkit/MessageBox.h"
+#include "shell/toolkit/VectorIcon.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,6 +1,6 @@
-#include "VectorIcon.h"
+#include "shell/toolkit/VectorIcon.h"
 
-#include "Toolkit.h"
+#include "shell/toolkit/Toolkit.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "CoinPiles.h"
+#include "tests/support/CoinPiles.h"
 
 #include <QTest>
 

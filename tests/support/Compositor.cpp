@@ -1,7 +1,7 @@
-#include "Compositor.h"
+#include "tests/support/Compositor.h"
 
-#include "DisplayWaits.h"
-#include "Processes.h"
+#include "tests/support/DisplayWaits.h"
+#include "tests/support/Processes.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

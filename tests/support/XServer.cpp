@@ -1,7 +1,7 @@
-#include "XServer.h"
+#include "tests/support/XServer.h"
 
-#include "DisplayWaits.h"
-#include "Processes.h"
+#include "tests/support/DisplayWaits.h"
+#include "tests/support/Processes.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
