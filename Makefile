@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make play   builds Coin Grab and opens it with the demo settings
 # make test   builds it and runs every test, with no display needed
 # make test-asan  runs every test again in a build with AddressSanitizer,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figures the benchmarks report of their samples.
 #pragma once
 

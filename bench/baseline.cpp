@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline that start-up is measured against: the least a Qt Widgets
 // program with a password window does, one window with one line edit and
 // one button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the game window takes to answer a "Spin" and a "Grab" click,
 // from the click until its repaint is done, on Qt's offscreen platform.
 #include "bench/Quantile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key derivations that coingrab's two "Check" clicks wait for, in a
 // process of their own as coingrab's are: a wrong password, then the first
 // password, checked against the settings at PATH. Prints both in ms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Coin Grab as a person meets it, in an Xvfb of its own: the time from
 // start until the first window is drawn and the peak memory by then, beside
 // the least Qt program that shows the same password window (the peer) and a

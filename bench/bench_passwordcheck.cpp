@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the password check alone takes, with hashes of the cost that
 // coingrab --hash-password uses: both are verified at once, each on a core.
 #include "bench/Quantile.h"

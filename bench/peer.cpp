@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The peer that start-up is measured against: the least Qt Widgets program
 // that shows the same password window, the masked 48-point serif box with
 // its placeholder and the "Check" button, at the same places.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any text as a grab's number, read in one of a few locales. The first byte
 // picks the locale (its low three bits, an index into Locales) and how the
 // rest becomes text (bit 3: clear, UTF-8; set, UTF-16 in little-endian

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as the content of a settings file. The loader gives settings or
 // refuses with a SettingsError, nothing else, and:
 // - a refusal names the file, says how to make a hash, never repeats a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of the game: three coin piles, a spin that draws 0, 1 or 2,
 // a grab that takes a pile when the number matches, and the win.
 // It uses Qt Core (QString, QLocale) and knows nothing of windows or widgets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game window: three coin piles, a "Grab" button under each, "Spin",
 // and the hidden number that "Spin" draws and "Grab" reads.
 #pragma once

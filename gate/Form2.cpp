@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gate/Form2.h"
 
 #include "shell/toolkit/Accessibility.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The password window: one large password box and the "Check" button.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which accepted password, if any, a typed text is.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gate/PasswordHash.h"
 
 #include <sodium.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Password hashes as the settings hold them: argon2id hash strings exactly
 // as libsodium's crypto_pwhash_str makes them, never a password in the clear.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gate/Settings.h"
 
 #include "shell/core/ShownText.h"

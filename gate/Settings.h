@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the two password settings from an INI file whose top level
 // (before any [section]) sets Password1 and Password2 to argon2id hashes.
 #pragma once

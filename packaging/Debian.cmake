@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make deb: a Debian package of the installed files, built by CPack.
 # Its shared-library dependencies come from dpkg-shlibdeps. As Debian wants
 # of games, make deb configures CMAKE_INSTALL_BINDIR=games.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack before it makes the package: unless SOURCE_DATE_EPOCH is set,
 # it becomes the time of the source's last commit, so that every file and
 # archive in the package carries that time instead of the build's.

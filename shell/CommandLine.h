@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line, read before any window system is needed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/HashPasswordCommand.h"
 
 #include "gate/PasswordHash.h"

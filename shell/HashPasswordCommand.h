@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // coingrab --hash-password: reads one password from standard input and
 // prints its hash for the settings file. Writes no file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/NoDisplay.h"
 
 #include "shell/core/ExitStatus.h"

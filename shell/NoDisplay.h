@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program says when it can open no display.
 #pragma once
 

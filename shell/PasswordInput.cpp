@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/PasswordInput.h"
 
 #include <poll.h>

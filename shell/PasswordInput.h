@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a password from standard input, as --hash-password and
 // --set-passwords do. Needs no window system.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/SaveFile.h"
 
 #include "shell/core/ExitStatus.h"

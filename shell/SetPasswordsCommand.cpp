@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/SetPasswordsCommand.h"
 
 #include "gate/PasswordHash.h"

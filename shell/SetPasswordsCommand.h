@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // coingrab --set-passwords: asks for the two passwords, each typed twice,
 // and saves their hashes as the settings file. The program writes no other
 // file, and this one only when asked.

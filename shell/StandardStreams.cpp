@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/StandardStreams.h"
 
 #include "shell/core/ExitStatus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard streams of a command that writes its answer to standard
 // output, so that an answer that could not be written is never taken
 // for one that was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/Windows.h"
 
 #include "game/Form1.h"

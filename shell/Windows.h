@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's two windows: the password window first, the game window
 // created on its first showing.
 #pragma once

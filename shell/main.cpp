@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/StartUp.h"
 
 int main(int argc, char *argv[])

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader sees, on the offscreen platform.
 #include "game/Form1.h"
 #include "gate/Form2.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of the real program, run with no display at all.
 #include "gate/PasswordCheck.h"
 #include "gate/PasswordHash.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game window, on the offscreen platform.
 #include "game/Form1.h"
 #include "shell/toolkit/HiddenTextBox.h"

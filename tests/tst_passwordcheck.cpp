@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gate/PasswordCheck.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestSettings.h"

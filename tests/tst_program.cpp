@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program in an X server of its own, driven as a person would
 // with xdotool. Screenshots are saved in SCREENSHOT_DIR. With
 // COINGRAB_WINDOW_MANAGER=openbox, the same again under openbox, whose

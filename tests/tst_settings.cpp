@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gate/PasswordCheck.h"
 #include "gate/Settings.h"
 #include "tests/support/TestSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How handlers run and how the program ends, on the offscreen platform.
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/PictureFrame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A storm of random input on the real pair of windows, on the offscreen
 // platform: clicks, keys, typing, close requests and resizes, each sent
 // through the window system as a user's would be, with the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program reading passwords at a terminal: a pseudo-terminal of
 // its own, on which the test types and reads what the screen shows.
 #include "gate/PasswordCheck.h"

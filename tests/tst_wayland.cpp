@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program as a native Wayland client of a headless sway of the
 // test's own, played by keyboard alone as a person could. Screenshots of
 // the whole screen are saved in SCREENSHOT_DIR.

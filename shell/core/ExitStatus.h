@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's exit statuses, one table for every path; the README, the
 // manual page and --help list them. Qt Core only, like everything in
 // shell/core/, so that the commands and the settings need no widgets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from outside the program (an option, a path, an environment value,
 // a name from the settings file) as a message shows it.
 #pragma once

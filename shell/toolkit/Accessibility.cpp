@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/toolkit/Accessibility.h"
 
 #include "shell/toolkit/PictureFrame.h"

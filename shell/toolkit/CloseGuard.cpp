@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/toolkit/CloseGuard.h"
 
 #include <QCoreApplication>

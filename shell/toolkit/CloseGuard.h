@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Close requests are input: a window that a modal window blocks refuses
 // them as it refuses clicks and keys.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/toolkit/DrawingThreads.h"
 
 #include "shell/toolkit/Toolkit.h"

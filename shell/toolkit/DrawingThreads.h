@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt draws large areas on threads of a pool and waits for them; where the
 // pool cannot create a thread, it waits for ever, and the window with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A single-line text box that is created hidden: never drawn, never
 // focused, never typed into; its text can still be got and set.
 #pragma once

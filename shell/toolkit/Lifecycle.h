@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How handlers run and how the program ends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/toolkit/MessageBox.h"
 
 #include "shell/toolkit/Toolkit.h"

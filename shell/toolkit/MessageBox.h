@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one message box of the toolkit: a text, one OK button, no icon, the
 // program title as caption, and one size.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/toolkit/PictureFrame.h"
 
 #include "shell/toolkit/Toolkit.h"

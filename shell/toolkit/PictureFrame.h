@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture frame: draws its vector picture stretched to fill the frame
 // exactly, at the screen's pixel density, so it stays sharp at any scale.
 #pragma once

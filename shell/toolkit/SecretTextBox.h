@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A single-line text box for a secret: masked unless revealed, and never
 // handing its text to the clipboard or the primary selection.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/toolkit/Toolkit.h"
 
 #include "shell/toolkit/CloseGuard.h"

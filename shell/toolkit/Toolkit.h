@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thin layer over Qt: the program title, message boxes, and the
 // toolkit operations that can fail, each failure naming its operation.
 #pragma once

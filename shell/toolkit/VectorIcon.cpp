@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/toolkit/VectorIcon.h"
 
 #include "shell/toolkit/Toolkit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An icon drawn from a vector picture at whatever size and pixel density
 // it is asked for, so it is sharp on any screen. The picture is read once;
 // Qt's own SVG icon plugin would read the file again for every size.

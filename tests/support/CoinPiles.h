@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the game window's coin pictures are, and which of them show coins
 // on a screenshot, told by the two golds of the picture.
 #pragma once

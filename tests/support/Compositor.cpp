@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/Compositor.h"
 
 #include "tests/support/DisplayWaits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A headless sway of the test's own, with a virtual keyboard attached for
 // its whole life, and what a test needs of it: the shown windows' titles
 // and client areas, close requests, typing with wtype and screenshots with

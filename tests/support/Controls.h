@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controls of the program's windows, found by their object names.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How tests wait on a display that the program draws on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the application's event loop as the program does, so that a test
 // sees how the program ends.
 #pragma once

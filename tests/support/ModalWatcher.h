@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Closes each modal box that the code under test opens, after noting what
 // it showed, so a test never blocks on a box. A modal window that is not a
 // message box is closed too, and noted as "<not a message box>".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rows for tables of cases about the three coin piles, and the random
 // words that make a spin draw each pile's number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending the helper programs that tests start.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether this build runs under AddressSanitizer, which cannot start, nor
 // go on, in a process whose address space is limited.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings for tests and benchmarks: Password1 is GOLDCOINS and Password2
 // TREASURES.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/XServer.h"
 
 #include "tests/support/DisplayWaits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An Xvfb server of the test's own, and what a test needs of it: finding
 // windows by title, screenshots, close requests and xdotool; optionally
 // with openbox managing its windows, with frames, title bars and close boxes.
