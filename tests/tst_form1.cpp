@@ -25,7 +25,7 @@ class Form1Test : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
-    void looksAsDesigned();
+    void showsItsControlsInPlace();
     void focusStartsOnFirstGrab();
     void hiddenNumberBoxIsNeverShownOrFocused();
     void grabBeforeSpinDoesNothing_data();
@@ -78,7 +78,7 @@ void Form1Test::spin(int number)
     QCOMPARE(hiddenNumber(), QString::number(number));
 }
 
-void Form1Test::looksAsDesigned()
+void Form1Test::showsItsControlsInPlace()
 {
     QCOMPARE(m_form1->objectName(), QStringLiteral("Form1"));
     QCOMPARE(m_form1->windowTitle(), QStringLiteral("Form1"));

@@ -30,7 +30,7 @@ class Form2Test : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
-    void looksAsDesigned();
+    void showsItsControlsInPlace();
     void opensWithFocusInEmptyBox();
     void tabOrder();
     void enterAndEscapePressNothing_data();
@@ -76,7 +76,7 @@ void Form2Test::typeAndCheck(const QString &text)
     QTest::mouseClick(command1(), Qt::LeftButton);
 }
 
-void Form2Test::looksAsDesigned()
+void Form2Test::showsItsControlsInPlace()
 {
     QCOMPARE(form2()->objectName(), QStringLiteral("Form2"));
     QCOMPARE(form2()->windowTitle(), QStringLiteral("Password"));

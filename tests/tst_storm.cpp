@@ -524,7 +524,7 @@ QString Storm::requestClose(QWidget *window)
 
 QString Storm::resize(QWidget *window)
 {
-    // Half the time at least the designed size, so the controls stay in reach.
+    // Half the time at least both windows' full size, so the controls stay in reach.
     const QSize least = chance(50) ? window->sizeHint().expandedTo(QSize(660, 430)) : QSize(80, 60);
     const QSize size(least.width() + below(1200 - least.width()),
                      least.height() + below(900 - least.height()));
