@@ -15,7 +15,9 @@ for file in usr/bin/coingrab \
             "usr/share/applications/$app_id.desktop" \
             "usr/share/metainfo/$app_id.metainfo.xml" \
             "usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
-            usr/share/man/man6/coingrab.6.gz; do
+            usr/share/man/man6/coingrab.6.gz \
+            usr/share/doc/coingrab/README.md \
+            usr/share/doc/coingrab/docs/security.md; do
     [[ -f $destdir/$file ]] || { echo "not installed: $file" >&2; exit 1; }
 done
 
