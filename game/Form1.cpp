@@ -82,10 +82,10 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, Command4);
 
-    Toolkit::onClicked(Command1, this, &Form1::onCommand1Clicked);
-    Toolkit::onClicked(Command2, this, &Form1::onCommand2Clicked);
-    Toolkit::onClicked(Command3, this, &Form1::onCommand3Clicked);
-    Toolkit::onClicked(Command4, this, &Form1::onCommand4Clicked);
+    Toolkit::onSignal(Command1, &QPushButton::clicked, this, &Form1::onCommand1Clicked);
+    Toolkit::onSignal(Command2, &QPushButton::clicked, this, &Form1::onCommand2Clicked);
+    Toolkit::onSignal(Command3, &QPushButton::clicked, this, &Form1::onCommand3Clicked);
+    Toolkit::onSignal(Command4, &QPushButton::clicked, this, &Form1::onCommand4Clicked);
 }
 
 void Form1::load()

@@ -40,11 +40,9 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     Command1->setAutoDefault(false);
     setTabOrder(Text1, Command1);
 
-    Toolkit::onClicked(Command1, this, &Form2::onCheckClicked);
-    connect(Text1, &QLineEdit::textChanged, this,
-            [this](const QString &text) { Toolkit::runHandler([&] { onTextChanged(text); }); });
-    connect(m_reveal, &QAction::toggled, this,
-            [this](bool revealed) { Toolkit::runHandler([&] { onRevealToggled(revealed); }); });
+    Toolkit::onSignal(Command1, &QPushButton::clicked, this, &Form2::onCheckClicked);
+    Toolkit::onSignal(Text1, &QLineEdit::textChanged, this, &Form2::onTextChanged);
+    Toolkit::onSignal(m_reveal, &QAction::toggled, this, &Form2::onRevealToggled);
 }
 
 void Form2::onCheckClicked()

@@ -59,7 +59,7 @@ void setProgramIcon()
     std::_Exit(status);
 }
 
-int play(const QString &settingsPath, char *programName)
+[[noreturn]] void play(const QString &settingsPath, char *programName)
 {
     std::optional<Settings> settings;
     QString settingsError;
@@ -129,5 +129,5 @@ int startProgram(int argc, char *argv[])
     case CommandLine::Action::Play:
         break;
     }
-    return play(command.settingsPath, argv[0]);
+    play(command.settingsPath, argv[0]);
 }

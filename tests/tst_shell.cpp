@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void failingHandlerShowsOperationAndEndsWithStatusOne_data();
     void failingHandlerShowsOperationAndEndsWithStatusOne();
     void clickedButtonRunsItsHandlerUnderTheGuard();
+    void handlerTakesTheSignalsArgumentsAndCanEndTheProgram();
     void closeRequestsWaitUntilTheBoxIsClosed();
     void messageBoxKeepsOneSizeWideEnoughForItsTitle();
     void workWaitsForTheFirstFrameAndRunsOnce();
@@ -162,12 +164,26 @@ void ShellTest::clickedButtonRunsItsHandlerUnderTheGuard()
         void onClicked() { throw Toolkit::ToolkitFailure(QStringLiteral("grab the coins")); }
     } window;
     auto *button = new QPushButton(QStringLiteral("Grab"), &window);
-    Toolkit::onClicked(button, &window, &Window::onClicked);
+    Toolkit::onSignal(button, &QPushButton::clicked, &window, &Window::onClicked);
     window.show();
     ModalWatcher watcher;
     QCOMPARE(runUntilProgramEnds([&] { QTest::mouseClick(button, Qt::LeftButton); }), 1);
     QCOMPARE(watcher.texts().size(), 1);
     QVERIFY(watcher.texts().front().startsWith(QStringLiteral("Could not grab the coins.")));
+}
+
+void ShellTest::handlerTakesTheSignalsArgumentsAndCanEndTheProgram()
+{
+    struct Window : QWidget {
+        void onTextChanged(const QString &text) { Toolkit::EndProgram(int(text.size())); }
+    } window;
+    auto *box = new QLineEdit(&window);
+    Toolkit::onSignal(box, &QLineEdit::textChanged, &window, &Window::onTextChanged);
+    window.show();
+    ModalWatcher watcher;
+    QCOMPARE(runUntilProgramEnds([&] { box->setText(QStringLiteral("abc")); }), 3);
+    QVERIFY(window.isHidden());
+    QVERIFY(watcher.texts().empty());
 }
 
 // QWindow::close() is what Wayland's close request comes to with Qt 6.4;

@@ -4,11 +4,11 @@
 
 #include "shell/core/ExitStatus.h"
 
-#include <QAbstractButton>
 #include <QObject>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -28,12 +28,16 @@ std::optional<int> runHandler(const std::function<void()> &handler);
 // starts minimized): for work that drawing the window does not need.
 void afterFirstFrame(QWidget *window, std::function<void()> work, int latestMs = 200, int delayMs = 0);
 
-// Runs window->*handler under the guard whenever button is clicked.
-template <typename Window>
-void onClicked(QAbstractButton *button, Window *window, void (Window::*handler)())
+// Runs window->*handler under the guard whenever sender emits signal,
+// with as many of the signal's arguments as the handler takes. Every
+// handler of the program is connected this way, so that no exception, not
+// even EndProgram's, ever reaches Qt's event loop.
+template <typename Sender, typename Signal, typename Window, typename... Args>
+void onSignal(Sender *sender, Signal signal, Window *window, void (Window::*handler)(Args...))
 {
-    QObject::connect(button, &QAbstractButton::clicked, window,
-                     [window, handler] { runHandler([&] { (window->*handler)(); }); });
+    QObject::connect(sender, signal, window, [window, handler](Args... args) {
+        runHandler([&] { (window->*handler)(std::forward<Args>(args)...); });
+    });
 }
 
 } // namespace Toolkit

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/toolkit/MessageBox.h"
 
+#include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/Toolkit.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ void MessageBox::showEvent(QShowEvent *event)
 {
     QMessageBox::showEvent(event);
     if (!std::exchange(m_watchingWindow, true))
-        connect(windowHandle(), &QWindow::windowStateChanged, this, &MessageBox::onWindowStateChanged);
+        onSignal(windowHandle(), &QWindow::windowStateChanged, this, &MessageBox::onWindowStateChanged);
 }
 
 void MessageBox::onWindowStateChanged(Qt::WindowState state)

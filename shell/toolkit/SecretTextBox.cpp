@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/toolkit/SecretTextBox.h"
 
+#include "shell/toolkit/Lifecycle.h"
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -16,8 +18,8 @@ SecretTextBox::SecretTextBox(QWidget *parent)
     : QLineEdit(parent)
 {
     setEchoMode(Password);
-    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this,
-            &SecretTextBox::onPrimarySelectionChanged);
+    onSignal(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this,
+             &SecretTextBox::onPrimarySelectionChanged);
 }
 
 void SecretTextBox::setRevealed(bool revealed)
