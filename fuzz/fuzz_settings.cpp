@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as the content of a settings file. The loader gives settings or
-// refuses with a SettingsError, nothing else, and:
+// refuses with a Failure, nothing else, and:
 // - a refusal names the file, says how to make a hash, never repeats a
 //   value from the file, and holds no control character but its own line
 //   breaks (standard error and a message box show it as it is);
@@ -41,7 +41,7 @@ std::optional<QString> refusal(const QByteArray &content)
     try {
         parseSettings(content, Path);
         return std::nullopt;
-    } catch (const SettingsError &error) {
+    } catch (const Failure &error) {
         return error.message();
     }
 }
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const Settings settings = parseSettings(content, Path);
         checkHash(content, settings.Password1);
         checkHash(content, settings.Password2);
-    } catch (const SettingsError &error) {
+    } catch (const Failure &error) {
         checkRefusal(content, error.message());
     }
     return 0;

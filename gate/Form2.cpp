@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gate/Form2.h"
 
+#include "shell/core/Failure.h"
 #include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/SecretTextBox.h"
@@ -52,8 +53,8 @@ void Form2::onCheckClicked()
         result = PasswordCheck(m_settings, Text1->text());
     } catch (const PasswordCheckFailure &failure) {
         // Not a wrong password: the program cannot go on without a check.
-        throw Toolkit::ToolkitFailure(
-            tr("check the password (%1)").arg(QString::fromLocal8Bit(failure.what())));
+        throw Failure(ExitFailure,
+                      tr("Could not check the password (%1).").arg(QString::fromLocal8Bit(failure.what())));
     }
     switch (result) {
     case CheckResult::FirstPassword:

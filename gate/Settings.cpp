@@ -31,7 +31,7 @@ const QString HowToHash = QStringLiteral(
 
 [[noreturn]] void refuse(const QString &problem)
 {
-    throw SettingsError(problem + QStringLiteral("\n\n") + HowToHash);
+    throw Failure(ExitSettings, problem + QStringLiteral("\n\n") + HowToHash);
 }
 
 [[noreturn]] void cannotRead(const QString &path, const QString &why)
@@ -139,12 +139,6 @@ PasswordHash hashSetting(const QString &path, const QHash<QByteArray, QByteArray
 }
 
 } // namespace
-
-SettingsError::SettingsError(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
 
 // The XDG folders are found here rather than with QStandardPaths, which in
 // Qt 6.4 takes a relative XDG_CONFIG_HOME as it is and never looks in

@@ -4,27 +4,15 @@
 #pragma once
 
 #include "gate/PasswordHash.h"
+#include "shell/core/Failure.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <stdexcept>
 
 // The two accepted passwords, as hashes.
 struct Settings {
     PasswordHash Password1;
     PasswordHash Password2;
-};
-
-// Why the settings could not be used, told to the user; it names the file
-// and the setting, and never repeats a value.
-class SettingsError : public std::runtime_error {
-public:
-    explicit SettingsError(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 // The user's own settings file: $XDG_CONFIG_HOME/coingrab/coingrab.ini, or
@@ -39,9 +27,10 @@ QString userSettingsPath();
 // the first of those.
 QString findSettingsFile(const QString &named = {});
 
-// The settings in the regular file at path, or SettingsError.
+// The settings in the regular file at path, or a Failure with ExitSettings
+// whose message names the file and the setting and never repeats a value.
 Settings loadSettings(const QString &path);
 
-// The settings in `content`, the bytes of the file at path, or
-// SettingsError; path only names the file in messages.
+// The settings in `content`, the bytes of the file at path, or the same
+// Failure; path only names the file in messages.
 Settings parseSettings(const QByteArray &content, const QString &path);

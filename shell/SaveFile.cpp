@@ -2,6 +2,7 @@
 #include "shell/SaveFile.h"
 
 #include "shell/core/ExitStatus.h"
+#include "shell/core/Failure.h"
 #include "shell/core/ShownText.h"
 
 #include <QFile>
@@ -27,17 +28,17 @@ QString shown(const QByteArray &path)
 
 [[noreturn]] void cannotSave(const QByteArray &path, int error)
 {
-    throw SaveError(ExitOutputError,
-                    QStringLiteral("cannot save the settings file “%1”: %2; nothing was saved")
-                        .arg(shown(path), QString::fromLocal8Bit(std::strerror(error))));
+    throw Failure(ExitOutputError,
+                  QStringLiteral("cannot save the settings file “%1”: %2; nothing was saved")
+                      .arg(shown(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 [[noreturn]] void refuseExisting(const QByteArray &path)
 {
-    throw SaveError(ExitUsage,
-                    QStringLiteral("the settings file “%1” exists already; nothing "
-                                   "was saved. Give --force to replace it.")
-                        .arg(shown(path)));
+    throw Failure(ExitUsage,
+                  QStringLiteral("the settings file “%1” exists already; nothing "
+                                 "was saved. Give --force to replace it.")
+                      .arg(shown(path)));
 }
 
 QByteArray folderOf(const QByteArray &path)
@@ -78,9 +79,9 @@ void makeFolders(const QByteArray &folder)
         if (errno == ENOENT && (mkdir(prefix.constData(), 0700) == 0 || errno == EEXIST))
             continue;
         const int error = errno;
-        throw SaveError(ExitOutputError,
-                        QStringLiteral("cannot make the folder “%1”: %2; nothing was saved")
-                            .arg(shown(prefix), QString::fromLocal8Bit(std::strerror(error))));
+        throw Failure(ExitOutputError,
+                      QStringLiteral("cannot make the folder “%1”: %2; nothing was saved")
+                          .arg(shown(prefix), QString::fromLocal8Bit(std::strerror(error))));
     }
 }
 
@@ -167,13 +168,6 @@ void syncFolder(const QByteArray &folder)
 }
 
 } // namespace
-
-SaveError::SaveError(int status, const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_status(status)
-    , m_message(message)
-{
-}
 
 void saveFile(const QString &path, const QByteArray &content, Existing existing, bool makeFolders)
 {

@@ -6,6 +6,7 @@
 #include "shell/PasswordInput.h"
 #include "shell/SaveFile.h"
 #include "shell/core/ExitStatus.h"
+#include "shell/core/Failure.h"
 #include "shell/core/ShownText.h"
 
 #include <QScopeGuard>
@@ -18,7 +19,7 @@
 
 namespace {
 
-// One password, typed twice, as its hash; a SaveError when it is refused
+// One password, typed twice, as its hash; a Failure when it is refused
 // or cannot be hashed.
 std::string askForPassword(const QString &which)
 {
@@ -31,7 +32,7 @@ std::string askForPassword(const QString &which)
         sodium_memzero(confirmation.data(), confirmation.size());
     });
     const auto refuse = [](const QString &problem) {
-        throw SaveError(ExitUsage, problem + QStringLiteral("; nothing was saved"));
+        throw Failure(ExitUsage, problem + QStringLiteral("; nothing was saved"));
     };
     const QString name = which.toLower();
     const PasswordLine read = readPasswordLine(qPrintable(prompt), password);
@@ -46,7 +47,7 @@ std::string askForPassword(const QString &which)
     try {
         return PasswordHash::make(password).text();
     } catch (const std::exception &error) {
-        throw SaveError(ExitOutOfMemory, QString::fromLocal8Bit(error.what()));
+        throw Failure(ExitOutOfMemory, QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -68,7 +69,7 @@ int runSetPasswords(const QString &path, bool replace)
                                    "Password1 = "
             + QByteArray::fromStdString(first) + "\nPassword2 = " + QByteArray::fromStdString(second) + "\n";
         saveFile(target, content, replace ? Existing::Replace : Existing::Keep, ownFile);
-    } catch (const SaveError &error) {
+    } catch (const Failure &error) {
         std::fprintf(stderr, "coingrab: %s\n", qPrintable(error.message()));
         return error.status();
     }

@@ -65,7 +65,7 @@ void setProgramIcon()
     QString settingsError;
     try {
         settings = loadSettings(findSettingsFile(settingsPath));
-    } catch (const SettingsError &error) {
+    } catch (const Failure &error) {
         settingsError = error.message();
     } catch (const std::exception &error) {
         settingsError

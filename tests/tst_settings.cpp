@@ -241,7 +241,8 @@ void SettingsTest::refusesBadFiles()
     try {
         loadSettings(path);
         QFAIL("the settings were accepted");
-    } catch (const SettingsError &error) {
+    } catch (const Failure &error) {
+        QCOMPARE(error.status(), int(ExitSettings));
         message = error.message();
     }
     QVERIFY2(message.contains(problem), qPrintable(message));
@@ -253,7 +254,7 @@ void SettingsTest::refusesBadFiles()
     try {
         parseSettings(content, path);
         QFAIL("the given settings were accepted");
-    } catch (const SettingsError &error) {
+    } catch (const Failure &error) {
         QCOMPARE(error.message(), message);
     }
 }
@@ -331,7 +332,7 @@ void SettingsTest::refusesMissingAndUnreadableFiles()
     try {
         loadSettings(path);
         QFAIL("the settings were accepted");
-    } catch (const SettingsError &error) {
+    } catch (const Failure &error) {
         QVERIFY2(error.message().contains(QStringLiteral("Cannot read the settings file")),
                  qPrintable(error.message()));
         QVERIFY2(error.message().contains(problem), qPrintable(error.message()));

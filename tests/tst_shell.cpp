@@ -161,7 +161,7 @@ void ShellTest::failingHandlerShowsOperationAndEndsWithStatusOne()
 void ShellTest::clickedButtonRunsItsHandlerUnderTheGuard()
 {
     struct Window : QWidget {
-        void onClicked() { throw Toolkit::ToolkitFailure(QStringLiteral("grab the coins")); }
+        void onClicked() { throw Failure(ExitFailure, QStringLiteral("Could not grab the coins.")); }
     } window;
     auto *button = new QPushButton(QStringLiteral("Grab"), &window);
     Toolkit::onSignal(button, &QPushButton::clicked, &window, &Window::onClicked);
@@ -305,8 +305,10 @@ void ShellTest::brokenPictureIsAFailureNamingIt()
     try {
         Toolkit::loadPicture(file.fileName(), QStringLiteral("the coin picture"));
         QFAIL("the broken picture was loaded");
-    } catch (const Toolkit::ToolkitFailure &failure) {
-        QCOMPARE(failure.operation(), QStringLiteral("load the coin picture (%1)").arg(file.fileName()));
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(),
+                 QStringLiteral("Could not load the coin picture (%1).").arg(file.fileName()));
+        QCOMPARE(failure.status(), int(ExitFailure));
     }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/toolkit/DrawingThreads.h"
 
-#include "shell/toolkit/Toolkit.h"
+#include "shell/core/Failure.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -66,7 +66,7 @@ void startDrawingThreads()
     gate->running.acquire(started);
     gate->release.release(started);
     if (started == 0)
-        throw ToolkitFailure(QStringLiteral("start a thread to draw with"));
+        throw Failure(ExitFailure, QStringLiteral("Could not start a thread to draw with."));
     pool->setMaxThreadCount(started);
 #endif
 }

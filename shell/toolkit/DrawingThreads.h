@@ -11,7 +11,7 @@ void drawWithoutThreadPool();
 
 // Once the application is made. With Qt 6.4, starts the threads that Qt
 // draws on and keeps them for the whole run, so that drawing never needs
-// a new one; a ToolkitFailure when not one can be started.
+// a new one; a Failure when not one can be started.
 void startDrawingThreads();
 
 } // namespace Toolkit

@@ -30,17 +30,19 @@ int endNow(int status)
     return status;
 }
 
-int fail(const QString &message)
+// Says what failed and that the program ends, then ends it with `status`.
+int fail(const QString &what, int status)
 {
+    const QString message = QStringLiteral("%1\n\n%2 will end now.").arg(what, programTitle());
     // The box may be the last window; its closing must not end the
-    // program with status 0 before it ends with status 1.
+    // program with status 0 before it ends with `status`.
     QApplication::setQuitOnLastWindowClosed(false);
     try {
         showMessage(nullptr, message);
     } catch (...) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(programTitle()), qPrintable(message));
     }
-    return endNow(ExitFailure);
+    return endNow(status);
 }
 
 class AfterFirstFrame : public QObject {
@@ -96,12 +98,12 @@ std::optional<int> runHandler(const std::function<void()> &handler)
         return std::nullopt;
     } catch (const ProgramEnd &end) {
         return endNow(end.status);
-    } catch (const ToolkitFailure &failure) {
-        return fail(
-            QStringLiteral("Could not %1.\n\n%2 will end now.").arg(failure.operation(), programTitle()));
+    } catch (const Failure &failure) {
+        return fail(failure.message(), failure.status());
     } catch (const std::exception &error) {
-        return fail(QStringLiteral("An unexpected error occurred: %1.\n\n%2 will end now.")
-                        .arg(QString::fromLocal8Bit(error.what()), programTitle()));
+        return fail(
+            QStringLiteral("An unexpected error occurred: %1.").arg(QString::fromLocal8Bit(error.what())),
+            ExitFailure);
     }
 }
 

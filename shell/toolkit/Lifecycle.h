@@ -18,8 +18,9 @@ namespace Toolkit {
 // goes away and no further handler runs. Only valid inside runHandler.
 [[noreturn]] void EndProgram(int status = ExitSuccess);
 
-// The one guard every handler runs under. A ToolkitFailure (or any other
-// exception) is shown in a message box and ends the program with ExitFailure.
+// The one guard every handler runs under. A Failure is shown in a message
+// box and ends the program with its status; any other exception likewise,
+// with ExitFailure.
 // Returns the exit status when the handler ended the program.
 std::optional<int> runHandler(const std::function<void()> &handler);
 

@@ -15,12 +15,6 @@ QString programTitle()
     return QStringLiteral("Coin Grab");
 }
 
-ToolkitFailure::ToolkitFailure(const QString &operation)
-    : std::runtime_error("could not " + operation.toStdString())
-    , m_operation(operation)
-{
-}
-
 void showMessage(QWidget *parent, const QString &text)
 {
     refuseClosingBlockedWindows();
@@ -32,7 +26,7 @@ std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &wh
 {
     auto picture = std::make_shared<QSvgRenderer>(path);
     if (!picture->isValid())
-        throw ToolkitFailure(QStringLiteral("load %1 (%2)").arg(what, path));
+        throw Failure(ExitFailure, QStringLiteral("Could not load %1 (%2).").arg(what, path));
     return picture;
 }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The thin layer over Qt: the program title, message boxes, and the
-// toolkit operations that can fail, each failure naming its operation.
+// toolkit operations that can fail, each Failure saying what could not be
+// done.
 #pragma once
+
+#include "shell/core/Failure.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -9,7 +12,6 @@
 
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <utility>
 
 class QSvgRenderer;
@@ -20,31 +22,20 @@ namespace Toolkit {
 // The caption of every message box.
 QString programTitle();
 
-// A toolkit operation that failed.
-class ToolkitFailure : public std::runtime_error {
-public:
-    // operation: what the program was doing, as "load the coin picture (path)".
-    explicit ToolkitFailure(const QString &operation);
-    QString operation() const { return m_operation; }
-
-private:
-    QString m_operation;
-};
-
 // A modal box with the text, one OK button, no icon and the program title
 // as caption; returns when the user has closed it. The box has one size,
 // at least 240 pixels wide so that its caption shows in full, and while
 // it is open no other window of the program can be closed.
 void showMessage(QWidget *parent, const QString &text);
 
-// The vector picture at path, or ToolkitFailure naming it as `what`.
+// The vector picture at path, or a Failure naming it as `what`.
 std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &what);
 
 // The picture stretched over a transparent pixmap of `pixels` device
 // pixels, `ratio` of them to a logical pixel.
 QPixmap renderPicture(QSvgRenderer &picture, const QSize &pixels, qreal ratio = 1);
 
-// The icon at path, or ToolkitFailure naming it as `what`.
+// The icon at path, or a Failure naming it as `what`.
 QIcon loadIcon(const QString &path, const QString &what);
 
 // Creates a window; running out of memory is reported as a failure to
@@ -55,7 +46,7 @@ std::unique_ptr<Window> createWindow(const QString &name, Args &&...args)
     try {
         return std::make_unique<Window>(std::forward<Args>(args)...);
     } catch (const std::bad_alloc &) {
-        throw ToolkitFailure(QStringLiteral("create the window %1").arg(name));
+        throw Failure(ExitFailure, QStringLiteral("Could not create the window %1.").arg(name));
     }
 }
 
