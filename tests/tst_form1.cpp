@@ -268,9 +268,8 @@ void Form1Test::brokenPictureEndsWithMessageNamingIt()
 
     ModalWatcher watcher;
     std::unique_ptr<Form1> window;
-    const int status = runUntilProgramEnds([&] {
-        Toolkit::runHandler([&] { window = Toolkit::createWindow<Form1>(QStringLiteral("Form1"), path); });
-    });
+    const int status = runUntilProgramEnds(
+        [&] { Toolkit::runHandler([&] { window = std::make_unique<Form1>(path); }); });
     QCOMPARE(status, 1);
     QVERIFY(!window);
     QCOMPARE(watcher.texts().size(), 1);

@@ -11,8 +11,6 @@
 #include <QString>
 
 #include <memory>
-#include <new>
-#include <utility>
 
 class QSvgRenderer;
 class QWidget;
@@ -37,17 +35,5 @@ QPixmap renderPicture(QSvgRenderer &picture, const QSize &pixels, qreal ratio = 
 
 // The icon at path, or a Failure naming it as `what`.
 QIcon loadIcon(const QString &path, const QString &what);
-
-// Creates a window; running out of memory is reported as a failure to
-// create the window called `name`.
-template <typename Window, typename... Args>
-std::unique_ptr<Window> createWindow(const QString &name, Args &&...args)
-{
-    try {
-        return std::make_unique<Window>(std::forward<Args>(args)...);
-    } catch (const std::bad_alloc &) {
-        throw Failure(ExitFailure, QStringLiteral("Could not create the window %1.").arg(name));
-    }
-}
 
 } // namespace Toolkit
