@@ -81,7 +81,8 @@ void Form2::onTextChanged(const QString &text)
     if (text.isEmpty() || shown)
         return;
     if (m_revealIcon.isNull()) {
-        m_revealIcon = Toolkit::loadIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon"));
+        m_revealIcon = Toolkit::loadSymbolicIcon(QStringLiteral(":/assets/reveal.svg"),
+                                                 tr("the show-password icon"), Text1);
         m_reveal->setIcon(m_revealIcon);
     }
     Text1->addAction(m_reveal, QLineEdit::TrailingPosition);
@@ -91,8 +92,8 @@ void Form2::onRevealToggled(bool revealed)
 {
     // Not needed before the first reveal, so not loaded at start-up.
     if (revealed && m_concealIcon.isNull())
-        m_concealIcon = Toolkit::loadIcon(QStringLiteral(":/assets/conceal.svg"),
-                                          tr("the hide-password icon"));
+        m_concealIcon = Toolkit::loadSymbolicIcon(QStringLiteral(":/assets/conceal.svg"),
+                                                  tr("the hide-password icon"), Text1);
     Text1->setRevealed(revealed);
     m_reveal->setIcon(revealed ? m_concealIcon : m_revealIcon);
     m_reveal->setText(revealed ? tr("Hide password") : tr("Show password"));

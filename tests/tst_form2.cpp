@@ -15,14 +15,71 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
+
+namespace {
+
+// Fusion's own colours, as on a light desktop.
+QPalette lightPalette()
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
+}
+
+// qt6ct's "darker" colour scheme, its colours in the order of QPalette's
+// roles; the inactive ones are the active ones.
+QPalette darkPalette()
+{
+    const QStringList active
+        = QStringLiteral(
+              "#ffffff #424245 #979797 #5e5c5b #302f2e #4a4947 #ffffff #ffffff #ffffff #3d3d3d #222020 "
+              "#e7e4e0 #12608a #f9f9f9 #0986d3 #a70b06 #5c5b5a #ffffff #3f3f36 #ffffff #80ffffff")
+              .split(u' ');
+    const QStringList disabled
+        = QStringLiteral(
+              "#808080 #424245 #979797 #5e5c5b #302f2e #4a4947 #808080 #ffffff #808080 #3d3d3d #222020 "
+              "#e7e4e0 #12608a #808080 #0986d3 #a70b06 #5c5b5a #ffffff #3f3f36 #ffffff #80ffffff")
+              .split(u' ');
+    QPalette palette;
+    for (int role = 0; role < active.size(); ++role) {
+        palette.setColor(QPalette::ColorRole(role), QColor::fromString(active.at(role)));
+        palette.setColor(QPalette::Disabled, QPalette::ColorRole(role),
+                         QColor::fromString(disabled.at(role)));
+    }
+    return palette;
+}
+
+// WCAG 2's relative luminance of an sRGB colour.
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+        + 0.0722 * linear(colour.blueF());
+}
+
+// WCAG 2's contrast ratio, from 1 to 21.
+double contrast(const QColor &one, const QColor &other)
+{
+    const auto [darker, lighter] = std::minmax({luminance(one), luminance(other)});
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+} // namespace
 
 class Form2Test : public QObject {
     Q_OBJECT
@@ -43,6 +100,8 @@ private Q_SLOTS:
     void revealedPasswordIsNeverCopied_data();
     void revealedPasswordIsNeverCopied();
     void revealedPasswordsMenuOffersNoCopy();
+    void revealIconStandsOutOnTheBox_data();
+    void revealIconStandsOutOnTheBox();
     void closingPasswordWindowFirstEndsProgram();
     void closingGameWindowEndsProgram();
     void closeRequestWaitsUntilTheBoxIsClosed();
@@ -52,6 +111,7 @@ private:
     QLineEdit *text1() const { return passwordBox(form2()); }
     QPushButton *command1() const { return checkButton(form2()); }
     QAction *revealToggle() const { return ::revealToggle(form2()); }
+    QColor revealIconColour() const;
     void typeAndCheck(const QString &text);
 
     std::unique_ptr<Windows> m_windows;
@@ -68,6 +128,21 @@ void Form2Test::cleanup()
 {
     m_windows.reset();
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+// The colour of the reveal toggle's icon, as the box shows it: the one
+// that stands out most from the box's own.
+QColor Form2Test::revealIconColour() const
+{
+    const QImage drawn = text1()->grab(revealButton(form2())->geometry()).toImage();
+    const QColor base = text1()->palette().color(QPalette::Base);
+    QColor strongest = base;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (const QColor colour = drawn.pixelColor(x, y);
+                contrast(colour, base) > contrast(strongest, base))
+                strongest = colour;
+    return strongest;
 }
 
 void Form2Test::typeAndCheck(const QString &text)
@@ -310,6 +385,42 @@ void Form2Test::revealedPasswordsMenuOffersNoCopy()
     // Pasting was offered, and worked.
     QVERIFY2(offered.contains(u"Paste"), qPrintable(offered.join(u',')));
     QCOMPARE(text1()->echoMode(), QLineEdit::Normal);
+}
+
+void Form2Test::revealIconStandsOutOnTheBox_data()
+{
+    QTest::addColumn<QPalette>("first");
+    QTest::addColumn<QPalette>("then");
+    QTest::newRow("light, then dark") << lightPalette() << darkPalette();
+    QTest::newRow("dark, then light") << darkPalette() << lightPalette();
+}
+
+// The eye is drawn in the box's text colour, so that it stands out on a
+// dark desktop as on a light one (WCAG asks 3:1 of an icon), and drawn
+// again when the desktop changes its colours.
+void Form2Test::revealIconStandsOutOnTheBox()
+{
+    QFETCH(QPalette, first);
+    QFETCH(QPalette, then);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    QTest::keyClicks(text1(), TestPassword1);
+    for (const bool revealed : {false, true}) {
+        revealToggle()->setChecked(revealed);
+        QList<QColor> drawn;
+        for (const QPalette &palette : {first, then}) {
+            const QColor text = palette.color(QPalette::Active, QPalette::Text);
+            QApplication::setPalette(palette);
+            QTRY_COMPARE(text1()->palette().color(QPalette::Text), text);
+            drawn.append(revealIconColour());
+            const double ratio = contrast(drawn.last(), palette.color(QPalette::Active, QPalette::Base));
+            QVERIFY2(ratio >= 3, qPrintable(QStringLiteral("contrast %1:1").arg(ratio, 0, 'f', 2)));
+            QCOMPARE(drawn.last(), text);
+        }
+        QCOMPARE_NE(drawn.first(), drawn.last());
+    }
+    text1()->setEnabled(false);
+    QCOMPARE(revealIconColour(), then.color(QPalette::Disabled, QPalette::Text));
 }
 
 void Form2Test::closingPasswordWindowFirstEndsProgram()

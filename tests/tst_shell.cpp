@@ -347,27 +347,39 @@ void ShellTest::pictureFillsTheFrameAfterEachResize()
 void ShellTest::iconIsDrawnAtThePixelDensityAskedFor_data()
 {
     QTest::addColumn<qreal>("ratio");
-    QTest::newRow("1x") << 1.0;
-    QTest::newRow("1.5x") << 1.5;
-    QTest::newRow("2x") << 2.0;
-    QTest::newRow("3x") << 3.0;
+    QTest::addColumn<bool>("symbolic");
+    QTest::newRow("1x") << 1.0 << false;
+    QTest::newRow("1.5x") << 1.5 << false;
+    QTest::newRow("2x") << 2.0 << false;
+    QTest::newRow("3x") << 3.0 << false;
+    QTest::newRow("symbolic, 1x") << 1.0 << true;
+    QTest::newRow("symbolic, 1.5x") << 1.5 << true;
+    QTest::newRow("symbolic, 3x") << 3.0 << true;
 }
 
 // A red disc on nothing: drawn at every device pixel, its edge stays one
-// pixel wide however large the pixmap.
+// pixel wide however large the pixmap. A symbolic icon takes the text
+// colour of its box, any other keeps its own.
 void ShellTest::iconIsDrawnAtThePixelDensityAskedFor()
 {
     QFETCH(qreal, ratio);
+    QFETCH(bool, symbolic);
+    QWidget box;
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Text, Qt::blue);
+    box.setPalette(palette);
     QTemporaryFile file(QStringLiteral("XXXXXX.svg"));
     QVERIFY(file.open());
     file.write("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'>"
                "<circle cx='8' cy='8' r='7' fill='#ff0000'/></svg>");
     file.close();
-    const QIcon icon = Toolkit::loadIcon(file.fileName(), QStringLiteral("the test icon"));
+    const QString what = QStringLiteral("the test icon");
+    const QIcon icon = symbolic ? Toolkit::loadSymbolicIcon(file.fileName(), what, &box)
+                                : Toolkit::loadIcon(file.fileName(), what);
     const QImage drawn = icon.pixmap(QSize(16, 16), ratio).toImage();
     const int side = qRound(16 * ratio);
     QCOMPARE(drawn.size(), QSize(side, side));
-    QCOMPARE(drawn.pixel(side / 2, side / 2), qRgb(255, 0, 0));
+    QCOMPARE(drawn.pixel(side / 2, side / 2), symbolic ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
     QCOMPARE(qAlpha(drawn.pixel(0, 0)), 0);
     int blended = 0;
     for (int x = 0; x < side; ++x) {

@@ -42,9 +42,23 @@ QPixmap renderPicture(QSvgRenderer &picture, const QSize &pixels, qreal ratio)
     return pixmap;
 }
 
+QPixmap paintedIn(QPixmap picture, const QColor &colour)
+{
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(picture.rect(), colour);
+    painter.end();
+    return picture;
+}
+
 QIcon loadIcon(const QString &path, const QString &what)
 {
     return QIcon(new VectorIcon(loadPicture(path, what)));
+}
+
+QIcon loadSymbolicIcon(const QString &path, const QString &what, const QWidget *box)
+{
+    return QIcon(new VectorIcon(loadPicture(path, what), box));
 }
 
 } // namespace Toolkit

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QColor;
 class QSvgRenderer;
 class QWidget;
 
@@ -33,7 +34,17 @@ std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &wh
 // pixels, `ratio` of them to a logical pixel.
 QPixmap renderPicture(QSvgRenderer &picture, const QSize &pixels, qreal ratio = 1);
 
-// The icon at path, or a Failure naming it as `what`.
+// The picture's shape in one colour: each pixel `colour`, as opaque as
+// the picture is there.
+QPixmap paintedIn(QPixmap picture, const QColor &colour);
+
+// The icon at path in its own colours, or a Failure naming it as `what`.
 QIcon loadIcon(const QString &path, const QString &what);
+
+// A symbolic icon: the shape of the picture at path in the text colour
+// that `box`'s palette has for the icon's state, drawn again whenever that
+// colour changes, so that it reads on light and dark desktops alike; or a
+// Failure naming it as `what`.
+QIcon loadSymbolicIcon(const QString &path, const QString &what, const QWidget *box);
 
 } // namespace Toolkit

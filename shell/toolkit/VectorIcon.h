@@ -6,24 +6,33 @@
 
 #include <QHash>
 #include <QIconEngine>
+#include <QPointer>
 
 #include <memory>
 
 class QSvgRenderer;
+class QWidget;
 
 namespace Toolkit {
 
 class VectorIcon : public QIconEngine {
 public:
-    explicit VectorIcon(std::shared_ptr<QSvgRenderer> picture);
+    // In the picture's own colours, or, given `inkFrom`, a symbolic icon
+    // in the text colour of that widget's palette.
+    explicit VectorIcon(std::shared_ptr<QSvgRenderer> picture, const QWidget *inkFrom = nullptr);
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
     QIconEngine *clone() const override;
 
 private:
+    // The colour of a symbolic icon in mode.
+    QColor ink(QIcon::Mode mode) const;
+
     std::shared_ptr<QSvgRenderer> m_picture;
-    // Pixmaps drawn so far, by size and mode.
+    bool m_symbolic;
+    QPointer<const QWidget> m_inkFrom;
+    // Pixmaps drawn so far, by size, mode and colour.
     QHash<QString, QPixmap> m_drawn;
 };
 
