@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void handlerTakesTheSignalsArgumentsAndCanEndTheProgram();
     void closeRequestsWaitUntilTheBoxIsClosed();
     void messageBoxKeepsOneSizeWideEnoughForItsTitle();
+    void messageBoxTextHasTheSameMarginOnEverySide_data();
+    void messageBoxTextHasTheSameMarginOnEverySide();
     void workWaitsForTheFirstFrameAndRunsOnce();
     void workWaitsItsDelayAfterTheFirstFrame();
     void workRunsAnywayWhenNoFrameComes();
@@ -244,6 +247,38 @@ void ShellTest::messageBoxKeepsOneSizeWideEnoughForItsTitle()
     Toolkit::showMessage(m_shown.get(), QStringLiteral("Won."));
     QVERIFY(checked);
     QVERIFY(m_shown->isVisible());
+}
+
+void ShellTest::messageBoxTextHasTheSameMarginOnEverySide_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("narrower than the box") << QStringLiteral("Won.");
+    QTest::newRow("two lines") << QStringLiteral("That is not an accepted password.\n"
+                                                 "Please type in one of the accepted passwords.");
+    QTest::newRow("wrapped") << QStringLiteral("A long message. ").repeated(40);
+}
+
+// No icon, so no room kept for one before the text.
+void ShellTest::messageBoxTextHasTheSameMarginOnEverySide()
+{
+    QFETCH(QString, text);
+    QRect box;
+    QRect label;
+    ModalWatcher watcher([&](QMessageBox *shown) {
+        box = shown->rect();
+        const auto labels = shown->findChildren<QLabel *>();
+        for (const QLabel *candidate : labels)
+            if (candidate->isVisible() && candidate->text() == text)
+                label = candidate->geometry();
+    });
+    Toolkit::showMessage(m_shown.get(), text);
+    QCOMPARE(watcher.boxes().size(), size_t(1));
+    QVERIFY(label.isValid());
+    const int left = label.left();
+    QCOMPARE_GT(left, 0);
+    QCOMPARE(label.top(), left);
+    QCOMPARE(box.right() - label.right(), left);
+    QCOMPARE_GE(box.width(), 240);
 }
 
 void ShellTest::workWaitsForTheFirstFrameAndRunsOnce()

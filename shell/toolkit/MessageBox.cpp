@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
@@ -34,6 +35,22 @@ constexpr Qt::WindowStates Resized = Qt::WindowMaximized | Qt::WindowFullScreen;
 constexpr Qt::WindowFlags Flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
     | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
+// Qt keeps a spacer before the text where an icon would stand, icon or
+// not; without it the text has the same margin on every side.
+void removeIconSpace(QGridLayout *grid, QLabel *text)
+{
+    for (int i = grid->count(); i-- > 0;)
+        if (grid->itemAt(i)->spacerItem())
+            delete grid->takeAt(i);
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+    grid->getItemPosition(grid->indexOf(text), &row, &column, &rows, &columns);
+    grid->removeWidget(text);
+    grid->addWidget(text, row, 0, rows, grid->columnCount());
+}
+
 } // namespace
 
 MessageBox::MessageBox(QWidget *parent, const QString &text)
@@ -44,13 +61,17 @@ MessageBox::MessageBox(QWidget *parent, const QString &text)
     // mark in the icon theme, which takes milliseconds, and the box shows
     // no icon at all. The text is the standard button's, translated alike.
     addButton(QCoreApplication::translate("QPlatformTheme", "OK"), AcceptRole);
+    auto *grid = qobject_cast<QGridLayout *>(layout());
+    if (!grid)
+        return;
+    if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        label && grid->indexOf(label) >= 0)
+        removeIconSpace(grid, label);
     // Qt sizes a box to the least its layout needs, and fixes it there.
-    if (auto *grid = qobject_cast<QGridLayout *>(layout())) {
-        const QMargins margins = grid->contentsMargins();
-        grid->addItem(new QSpacerItem(MinimumWidth - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
-                                      QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(MinimumWidth - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void MessageBox::showEvent(QShowEvent *event)
