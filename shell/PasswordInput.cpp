@@ -15,8 +15,10 @@ namespace {
 
 constexpr size_t LongestLine = 1024;
 
-// The signals that would stop or end the program while echo is off.
-constexpr std::array CaughtSignals{SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU};
+// The signals that would stop or end the program while echo is off, the
+// ones readpassphrase catches.
+constexpr std::array CaughtSignals{SIGALRM, SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                   SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU};
 
 volatile std::sig_atomic_t caught[NSIG];
 

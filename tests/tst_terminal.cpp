@@ -131,6 +131,7 @@ public:
 
     // False where the machine gives no pseudo-terminal.
     bool started() const { return m_child > 0; }
+    pid_t pid() const { return m_child; }
     int terminal() const { return m_terminal; }
 
     // How the program ended, as waitpid says, or -1 if it ran on for 10 s
@@ -171,12 +172,15 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Start)
+
 class TerminalTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void hashPasswordDoesNotEcho();
     void hashPasswordStartsOverAfterSuspend();
+    void signalAtThePromptIsNotLost_data();
     void signalAtThePromptIsNotLost();
     void setPasswordsAsksTwiceForEach();
 };
@@ -226,18 +230,37 @@ void TerminalTest::hashPasswordStartsOverAfterSuspend()
     QVERIFY(hash->verifies("GOLDCOINS"));
 }
 
-// A signal that comes before the program waits for the password, here
-// SIGPIPE from writing the prompt, ends the read at once: it is not held
-// until a line is typed.
+void TerminalTest::signalAtThePromptIsNotLost_data()
+{
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<int>("sent"); // sent once the prompt shows; 0: none
+    QTest::addColumn<int>("ending");
+    // One that comes before the program waits for the password, from
+    // writing the prompt, ends the read at once: it is not held until a
+    // line is typed.
+    QTest::newRow("SIGPIPE from writing the prompt") << Start::ErrorsToClosedPipe << 0 << SIGPIPE;
+    QTest::newRow("SIGALRM, as from timeout -s ALRM") << Start::Alone << SIGALRM << SIGALRM;
+}
+
+// A signal at the prompt gives the terminal back as it was, then has its
+// default action.
 void TerminalTest::signalAtThePromptIsNotLost()
 {
-    OnTerminal program({"--hash-password"}, Start::ErrorsToClosedPipe);
+    QFETCH(Start, start);
+    QFETCH(int, sent);
+    QFETCH(int, ending);
+    OnTerminal program({"--hash-password"}, start);
     if (!program.started())
         QSKIP("this machine gives no pseudo-terminal");
+    if (sent != 0) {
+        QVERIFY(readTerminal(program.terminal(), "Password: ").endsWith("Password: "));
+        QVERIFY(!echoes(program.terminal()));
+        QCOMPARE(kill(program.pid(), sent), 0);
+    }
     const int status = program.awaitEnd();
-    QVERIFY2(status != -1, "still waiting for a password after a SIGPIPE");
+    QVERIFY2(status != -1, "still waiting for a password after the signal");
     QVERIFY(WIFSIGNALED(status));
-    QCOMPARE(WTERMSIG(status), SIGPIPE);
+    QCOMPARE(WTERMSIG(status), ending);
     QVERIFY(echoes(program.terminal()));
 }
 
