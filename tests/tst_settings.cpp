@@ -21,6 +21,18 @@ namespace {
 // What stands at a settings path that cannot be read.
 enum class Unreadable { Missing, Folder, Fifo, Terminal, Pipe };
 
+// The hashes of the test's two passwords. Asked for by the data functions
+// too, which run without initTestCase when the rows are only listed.
+QByteArray hash1()
+{
+    return QByteArray::fromStdString(testSettings().Password1.text());
+}
+
+QByteArray hash2()
+{
+    return QByteArray::fromStdString(testSettings().Password2.text());
+}
+
 // `hash` with its cost, "m=19456,t=2" as the program makes it, replaced.
 QByteArray withCost(const QByteArray &hash, const QByteArray &cost)
 {
@@ -81,15 +93,10 @@ private:
     QString m_startDir;
     QHash<const char *, QByteArray> m_startEnvironment; // a null value: unset
     std::vector<int> m_openFiles;
-    QByteArray m_hash1;
-    QByteArray m_hash2;
 };
 
 void SettingsTest::initTestCase()
 {
-    // Rows are made before init(), so the hashes are made before any row.
-    m_hash1 = QByteArray::fromStdString(testSettings().Password1.text());
-    m_hash2 = QByteArray::fromStdString(testSettings().Password2.text());
     m_startDir = QDir::currentPath();
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
         m_startEnvironment.insert(variable,
@@ -141,7 +148,7 @@ void SettingsTest::readsBothHashes_data()
 void SettingsTest::readsBothHashes()
 {
     QFETCH(QByteArray, layout);
-    const QByteArray content = layout.replace("%1", m_hash1).replace("%2", m_hash2);
+    const QByteArray content = layout.replace("%1", hash1()).replace("%2", hash2());
     const Settings settings = loadSettings(write(content));
     QCOMPARE(PasswordCheck(settings, TestPassword1), CheckResult::FirstPassword);
     QCOMPARE(PasswordCheck(settings, TestPassword2), CheckResult::SecondPassword);
@@ -172,10 +179,10 @@ void SettingsTest::refusesBadFiles_data()
         << QByteArray("Password1=%1\nPassword2=$argon2i$v=19$m=4096,t=3,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo\n")
         << QStringLiteral("Password2 is not an argon2id password hash")
         << QByteArray("$argon2i$v=19$m=4096,t=3,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo");
-    QTest::newRow("truncated hash") << QByteArray("Password1=") + m_hash1.left(40)
+    QTest::newRow("truncated hash") << QByteArray("Password1=") + hash1().left(40)
             + QByteArray("\nPassword2=%2\n")
                                     << QStringLiteral("Password1 is not an argon2id password hash")
-                                    << m_hash1.left(40);
+                                    << hash1().left(40);
     QTest::newRow("hash with garbage after")
         << QByteArray("Password1=%1\nPassword2=%2garbage\n")
         << QStringLiteral("Password2 is not an argon2id password hash") << QByteArray("garbage");
@@ -193,38 +200,38 @@ void SettingsTest::refusesBadFiles_data()
     // What libsodium's own parser lets through, though it never made it.
     QTest::newRow("a byte 0x80 after the hash")
         << QByteArray("Password1=%1\x80\nPassword2=%2\n")
-        << QStringLiteral("Password1 is not an argon2id password hash") << m_hash1;
+        << QStringLiteral("Password1 is not an argon2id password hash") << hash1();
     QTest::newRow("hash cut to 30 bytes, still base64")
-        << QByteArray("Password1=") + m_hash1.chopped(3) + QByteArray("\nPassword2=%2\n")
-        << QStringLiteral("Password1 is not an argon2id password hash") << m_hash1.chopped(3);
+        << QByteArray("Password1=") + hash1().chopped(3) + QByteArray("\nPassword2=%2\n")
+        << QStringLiteral("Password1 is not an argon2id password hash") << hash1().chopped(3);
     QTest::newRow("last digit with its unused bits set")
-        << QByteArray("Password1=%1\nPassword2=") + withLastDigitUncanonical(m_hash2) + QByteArray("\n")
-        << QStringLiteral("Password2 is not an argon2id password hash") << withLastDigitUncanonical(m_hash2);
+        << QByteArray("Password1=%1\nPassword2=") + withLastDigitUncanonical(hash2()) + QByteArray("\n")
+        << QStringLiteral("Password2 is not an argon2id password hash") << withLastDigitUncanonical(hash2());
     QTest::newRow("a number with a leading zero")
-        << QByteArray("Password1=") + withCost(m_hash1, "m=019456,t=2") + QByteArray("\nPassword2=%2\n")
+        << QByteArray("Password1=") + withCost(hash1(), "m=019456,t=2") + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray("019456");
     QTest::newRow("passes past 2^32")
-        << QByteArray("Password1=") + withCost(m_hash1, "m=19456,t=4294967296")
+        << QByteArray("Password1=") + withCost(hash1(), "m=19456,t=4294967296")
             + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray("4294967296");
-    QTest::newRow("two lanes") << QByteArray("Password1=") + QByteArray(m_hash1).replace(",p=1$", ",p=2$")
+    QTest::newRow("two lanes") << QByteArray("Password1=") + QByteArray(hash1()).replace(",p=1$", ",p=2$")
             + QByteArray("\nPassword2=%2\n")
                                << QStringLiteral("Password1 is not an argon2id password hash")
                                << QByteArray();
     QTest::newRow("URL-safe base64 in the salt")
-        << QByteArray("Password1=") + withFirstSaltDigit(m_hash1, '-') + QByteArray("\nPassword2=%2\n")
+        << QByteArray("Password1=") + withFirstSaltDigit(hash1(), '-') + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray();
     // Costs past libsodium's "sensitive" limits would freeze "Check".
     QTest::newRow("passes at their largest")
-        << QByteArray("Password1=") + withCost(m_hash1, "m=19456,t=4294967295")
+        << QByteArray("Password1=") + withCost(hash1(), "m=19456,t=4294967295")
             + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("the cost of the Password1 hash is too high") << QByteArray("4294967295");
     QTest::newRow("4 GiB of memory") << QByteArray("Password1=%1\nPassword2=")
-            + withCost(m_hash2, "m=4194304,t=1") + QByteArray("\n")
+            + withCost(hash2(), "m=4194304,t=1") + QByteArray("\n")
                                      << QStringLiteral("the cost of the Password2 hash is too high")
                                      << QByteArray("4194304");
     QTest::newRow("1 GiB, one pass more than sensitive")
-        << QByteArray("Password1=") + withCost(m_hash1, "m=1048576,t=5") + QByteArray("\nPassword2=%2\n")
+        << QByteArray("Password1=") + withCost(hash1(), "m=1048576,t=5") + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("Make a new hash for Password1") << QByteArray("1048576");
     QTest::newRow("too large") << QByteArray("Password1=%1\nPassword2=%2\n") + QByteArray(70000, ';')
                                << QStringLiteral("is larger than 64 KiB") << QByteArray();
@@ -235,7 +242,7 @@ void SettingsTest::refusesBadFiles()
     QFETCH(QByteArray, layout);
     QFETCH(QString, problem);
     QFETCH(QByteArray, secret);
-    const QByteArray content = layout.replace("%1", m_hash1).replace("%2", m_hash2);
+    const QByteArray content = layout.replace("%1", hash1()).replace("%2", hash2());
     const QString path = write(content);
     QString message;
     try {
@@ -273,8 +280,8 @@ void SettingsTest::acceptsCostsUpToSensitive_data()
 void SettingsTest::acceptsCostsUpToSensitive()
 {
     QFETCH(QByteArray, cost);
-    const QByteArray hash = withCost(m_hash1, cost);
-    const Settings settings = loadSettings(write("Password1 = " + hash + "\nPassword2 = " + m_hash2 + "\n"));
+    const QByteArray hash = withCost(hash1(), cost);
+    const Settings settings = loadSettings(write("Password1 = " + hash + "\nPassword2 = " + hash2() + "\n"));
     QCOMPARE(QByteArray::fromStdString(settings.Password1.text()), hash);
 }
 
