@@ -4,6 +4,8 @@
 #include "shell/core/ExitStatus.h"
 #include "shell/core/ShownText.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -14,7 +16,8 @@
 namespace {
 
 // How Qt 6 (qguiapplication.cpp, init_platform) begins the message it
-// gives to qFatal.
+// gives to qFatal when no platform plugin could be initialised. The rest
+// is advice to reinstall, which does not help here, so it is not repeated.
 constexpr QStringView NoPlatform = u"This application failed to start because no Qt platform plugin "
                                    u"could be initialized.";
 
@@ -29,23 +32,50 @@ QString describe(const char *variable)
     return QStringLiteral("%1 is “%2”").arg(name, shownText(qEnvironmentVariable(variable)));
 }
 
+QString noDisplayMessage(const QString &qtSays)
+{
+    QStringList tried{describe("DISPLAY"), describe("WAYLAND_DISPLAY")};
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        tried.append(describe("QT_QPA_PLATFORM"));
+    QString message
+        = QStringLiteral("no display could be opened (%1).").arg(tried.join(QStringLiteral(", ")));
+    if (!qtSays.startsWith(NoPlatform))
+        message += QStringLiteral(" Qt says: “%1”.").arg(shownText(qtSays.simplified()));
+    return message
+        + QStringLiteral(" Coin Grab shows its windows on an X11 or Wayland desktop: start it "
+                         "from a desktop session.");
+}
+
+// Qt aborts once a handler returns from a fatal message, so this one ends
+// the program itself.
 void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtFatalMsg || !message.startsWith(NoPlatform)) {
+    if (type != QtFatalMsg) {
         qtHandler(type, context, shownText(message));
         return;
     }
-    if (endStatus != ExitSettings) {
-        QStringList tried{describe("DISPLAY"), describe("WAYLAND_DISPLAY")};
-        if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            tried.append(describe("QT_QPA_PLATFORM"));
-        std::fprintf(stderr,
-                     "coingrab: no display could be opened (%s). Coin Grab shows its windows on an "
-                     "X11 or Wayland desktop: start it from a desktop session.\n",
-                     qPrintable(tried.join(QStringLiteral(", "))));
-    }
+    if (endStatus != ExitSettings)
+        std::fprintf(stderr, "coingrab: %s\n", qPrintable(noDisplayMessage(message)));
     std::_Exit(endStatus);
 }
+
+// Every platform window is made before it is shown: the first to be shown
+// has been made.
+class FirstWindowWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && object->isWindowType()) {
+            qInstallMessageHandler(qtHandler);
+            parent()->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -55,7 +85,8 @@ void beginOpeningDisplay(int status)
     qtHandler = qInstallMessageHandler(onQtMessage);
 }
 
-void endOpeningDisplay()
+void endOpeningDisplayAtFirstWindow()
 {
-    qInstallMessageHandler(qtHandler);
+    QCoreApplication *application = QCoreApplication::instance();
+    application->installEventFilter(new FirstWindowWatch(application));
 }

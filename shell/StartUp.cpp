@@ -81,7 +81,7 @@ void setProgramIcon()
     Toolkit::drawWithoutThreadPool();
     beginOpeningDisplay(settings ? ExitFailure : ExitSettings);
     QApplication application(qtArgc, qtArgv);
-    endOpeningDisplay();
+    endOpeningDisplayAtFirstWindow();
     Toolkit::installAccessibility();
     std::optional<Windows> windows;
     const std::optional<int> ended = Toolkit::runHandler([&] {

@@ -117,6 +117,31 @@ bool holdsForgingCharacter(const QByteArray &text)
     return false;
 }
 
+// Platforms that open no display on any machine: the frame buffer and the
+// DRM (KMS) device are named, since by default a machine that has one
+// would show the windows on its console.
+QStringList linuxfbWithoutScreen()
+{
+    return {QStringLiteral("QT_QPA_PLATFORM=linuxfb:fb=/nowhere/fb0")};
+}
+
+QStringList eglfsWithoutDevice()
+{
+    return {QStringLiteral("QT_QPA_PLATFORM=eglfs"), QStringLiteral("QT_QPA_EGLFS_INTEGRATION=eglfs_kms"),
+            QStringLiteral("QT_QPA_EGLFS_KMS_CONFIG=%kms")};
+}
+
+// `environment` with %kms replaced by the path of an eglfs KMS
+// configuration, written in `dir`, that names the DRM device.
+QStringList withKmsConfig(QStringList environment, const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("kms.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(R"({"device": "/nowhere/card0"})") < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    return environment.replaceInStrings(QStringLiteral("%kms"), path);
+}
+
 const QByteArray FourLines("GOLDCOINS\nGOLDCOINS\nTREASURES\nTREASURES\n");
 
 // What is in `folder` besides . and .., hidden files included.
@@ -148,6 +173,7 @@ private Q_SLOTS:
     void hashPasswordRefuses_data();
     void hashPasswordRefuses();
     void hashPasswordOutOfMemory();
+    void badSettingsAreToldEvenWithoutADisplay_data();
     void badSettingsAreToldEvenWithoutADisplay();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
@@ -309,17 +335,32 @@ void CommandLineTest::hashPasswordOutOfMemory()
     QVERIFY2(run.err.startsWith("coingrab: ") && run.err.contains("memory"), run.err.constData());
 }
 
+void CommandLineTest::badSettingsAreToldEvenWithoutADisplay_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArray>("problem");
+    const QByteArray plain("Password1 = GOLDCOINS\n");
+    const QByteArray plainProblem("Password1 is not an argon2id password hash");
+    QTest::newRow("no display") << plain << QStringList() << plainProblem;
+    QTest::newRow("linuxfb with no frame buffer") << plain << linuxfbWithoutScreen() << plainProblem;
+    QTest::newRow("eglfs with no DRM device") << plain << eglfsWithoutDevice() << plainProblem;
+}
+
 void CommandLineTest::badSettingsAreToldEvenWithoutADisplay()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, problem);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("coingrab.ini"));
-    QVERIFY(writeSettingsFile(path, "Password1 = GOLDCOINS\n"));
+    QVERIFY(writeSettingsFile(path, content));
     // With no window system no box can be shown, but stderr says why,
     // and the settings' fault, not the display, is the status.
-    const Run run = runProgram({QStringLiteral("--config"), path});
+    const Run run = runProgram({QStringLiteral("--config"), path}, {}, withKmsConfig(environment, dir));
     QCOMPARE(run.status, 78);
-    QVERIFY2(run.err.startsWith("coingrab: In the settings file"), run.err.constData());
-    QVERIFY2(run.err.contains("Password1 is not an argon2id password hash"), run.err.constData());
+    QVERIFY2(run.err.startsWith("coingrab: ") && run.err.contains(path.toUtf8()), run.err.constData());
+    QVERIFY2(run.err.contains(problem), run.err.constData());
     QVERIFY2(run.err.contains("coingrab --set-passwords"), run.err.constData());
     QVERIFY(!run.err.contains("GOLDCOINS"));
     QVERIFY2(!run.err.contains("no display could be opened"), run.err.constData());
@@ -388,32 +429,54 @@ void CommandLineTest::noDisplayIsToldByName_data()
 {
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QStringList>("told");
+    // Whether Qt's own words are quoted: not where no platform plugin could
+    // be loaded, since Qt then only advises to reinstall.
+    QTest::addColumn<bool>("quotesQt");
     QTest::newRow("no display set") << QStringList()
                                     << QStringList{QStringLiteral("DISPLAY is not set"),
-                                                   QStringLiteral("WAYLAND_DISPLAY is not set")};
+                                                   QStringLiteral("WAYLAND_DISPLAY is not set")}
+                                    << false;
     QTest::newRow("a display with no server")
         << QStringList{QStringLiteral("DISPLAY=:4711")}
-        << QStringList{QStringLiteral("DISPLAY is “:4711”"), QStringLiteral("WAYLAND_DISPLAY is not set")};
+        << QStringList{QStringLiteral("DISPLAY is “:4711”"), QStringLiteral("WAYLAND_DISPLAY is not set")}
+        << false;
     QTest::newRow("the platform chosen") << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland"),
                                                         QStringLiteral("WAYLAND_DISPLAY=coingrab-none")}
                                          << QStringList{QStringLiteral("DISPLAY is not set"),
                                                         QStringLiteral("WAYLAND_DISPLAY is “coingrab-none”"),
-                                                        QStringLiteral("QT_QPA_PLATFORM is “wayland”")};
+                                                        QStringLiteral("QT_QPA_PLATFORM is “wayland”")}
+                                         << false;
+    // Qt's fatal message comes at the first window here, after the
+    // application object was made.
+    QTest::newRow("linuxfb with no frame buffer")
+        << linuxfbWithoutScreen()
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM is “linuxfb:fb=/nowhere/fb0”")} << true;
+    QTest::newRow("eglfs with no DRM device")
+        << eglfsWithoutDevice() << QStringList{QStringLiteral("QT_QPA_PLATFORM is “eglfs”")} << true;
 }
 
 void CommandLineTest::noDisplayIsToldByName()
 {
     QFETCH(QStringList, environment);
     QFETCH(QStringList, told);
+    QFETCH(bool, quotesQt);
     QTemporaryDir dir;
-    const Run run = runProgram({QStringLiteral("--config"), writeTestSettings(dir)}, {}, environment);
+    const Run run = runProgram({QStringLiteral("--config"), writeTestSettings(dir)}, {},
+                               withKmsConfig(environment, dir));
+    // Qt's abort would leave no status.
     QCOMPARE(run.status, 1);
     const QString err = QString::fromUtf8(run.err);
     const qsizetype ours = err.indexOf(QStringLiteral("coingrab: no display could be opened ("));
     QVERIFY2(ours >= 0, run.err.constData());
     for (const QString &variable : told)
         QVERIFY2(err.indexOf(variable, ours) > ours, qPrintable(variable));
-    // Qt's own fatal message and its advice to reinstall are not shown.
+    // Qt's words, whatever they are, inside ours, which is said last.
+    const qsizetype qtSays = err.indexOf(QStringLiteral("). Qt says: “"), ours);
+    QCOMPARE(qtSays > ours, quotesQt);
+    if (quotesQt)
+        QVERIFY2(err.indexOf(QStringLiteral("”. Coin Grab shows its windows"), qtSays) > qtSays + 13,
+                 run.err.constData());
+    QVERIFY2(err.endsWith(QStringLiteral("start it from a desktop session.\n")), run.err.constData());
     QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), run.err.constData());
 }
 
