@@ -92,6 +92,16 @@ QString shownName(const QByteArray &name)
     return shownText(QString::fromUtf8(name));
 }
 
+// The file is UTF-8 text: valid UTF-8 without a NUL byte, which UTF-16
+// has in every character of ASCII, with or without a byte-order mark.
+void requireUtf8Text(const QByteArray &content, const QString &path)
+{
+    if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF"))
+        refuse(QStringLiteral("The settings file “%1” is not UTF-8 text: it is UTF-16.").arg(path));
+    if (!content.isValidUtf8() || content.contains('\0'))
+        refuse(QStringLiteral("The settings file “%1” is not UTF-8 text.").arg(path));
+}
+
 // Name = value lines before the first [section]; blank lines and lines
 // starting with ; or # are comments.
 QHash<QByteArray, QByteArray> topLevelEntries(const QString &path, const QByteArray &content)
@@ -172,6 +182,7 @@ Settings parseSettings(const QByteArray &content, const QString &path)
         refuse(QStringLiteral("The settings file “%1” is larger than %2 KiB; it cannot be a settings file.")
                    .arg(path)
                    .arg(LargestFile / 1024));
+    requireUtf8Text(content, path);
     const QHash<QByteArray, QByteArray> entries = topLevelEntries(path, content);
     return Settings{hashSetting(path, entries, "Password1"), hashSetting(path, entries, "Password2")};
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -345,6 +346,17 @@ void CommandLineTest::badSettingsAreToldEvenWithoutADisplay_data()
     QTest::newRow("no display") << plain << QStringList() << plainProblem;
     QTest::newRow("linuxfb with no frame buffer") << plain << linuxfbWithoutScreen() << plainProblem;
     QTest::newRow("eglfs with no DRM device") << plain << eglfsWithoutDevice() << plainProblem;
+    // Good settings otherwise, as Windows' Notepad saves them.
+    QStringEncoder withMark(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QStringEncoder withoutMark(QStringConverter::Utf16LE);
+    const Settings &settings = testSettings(HashCost::Lowest);
+    const QString good = QStringLiteral("Password1 = %1\nPassword2 = %2\n")
+                             .arg(QString::fromStdString(settings.Password1.text()),
+                                  QString::fromStdString(settings.Password2.text()));
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray(withMark(good)) << QStringList() << QByteArray("is not UTF-8 text: it is UTF-16");
+    QTest::newRow("UTF-16 without one")
+        << QByteArray(withoutMark(good)) << QStringList() << QByteArray("is not UTF-8 text.");
 }
 
 void CommandLineTest::badSettingsAreToldEvenWithoutADisplay()

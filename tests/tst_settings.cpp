@@ -191,15 +191,17 @@ void SettingsTest::refusesBadFiles_data()
     QTest::newRow("set twice, a control character in the name")
         << QByteArray("Password1=%1\nPassword2=%2\nPass\x1b[2Jword=1\nPass\x1b[2Jword=2\n")
         << QStringLiteral("sets Pass\uFFFD[2Jword more than once") << QByteArray("\x1b");
-    QTest::newRow("set twice, a NUL in the name")
-        << QByteArrayLiteral("Password1=%1\nA\0B=1\nA\0B=2\nPassword2=%2\n")
-        << QStringLiteral("sets A\uFFFDB more than once") << QByteArray("", 1);
+    QTest::newRow("set twice, a next-line character in the name")
+        << QStringLiteral("Password1=%1\nA\u0085B=1\nA\u0085B=2\nPassword2=%2\n").toUtf8()
+        << QStringLiteral("sets A\uFFFDB more than once") << QStringLiteral("\u0085").toUtf8();
+    QTest::newRow("Latin-1, not UTF-8") << QByteArray("; caf\xE9\nPassword1=%1\nPassword2=%2\n")
+                                        << QStringLiteral("is not UTF-8 text") << QByteArray();
     QTest::newRow("not key = value") << QByteArray("Password1=%1\nTREASURES\nPassword2=%2\n")
                                      << QStringLiteral("Line 2 of the settings file")
                                      << QByteArray("TREASURES");
     // What libsodium's own parser lets through, though it never made it.
     QTest::newRow("a byte 0x80 after the hash")
-        << QByteArray("Password1=%1\x80\nPassword2=%2\n")
+        << QByteArray("Password1=%1\xC2\x80\nPassword2=%2\n")
         << QStringLiteral("Password1 is not an argon2id password hash") << hash1();
     QTest::newRow("hash cut to 30 bytes, still base64")
         << QByteArray("Password1=") + hash1().chopped(3) + QByteArray("\nPassword2=%2\n")
