@@ -10,8 +10,6 @@
 #include <QAction>
 #include <QPushButton>
 
-#include <limits>
-
 Form2::Form2(Settings settings, std::function<void()> openGame)
     : m_settings(std::move(settings))
     , m_openGame(std::move(openGame))
@@ -29,7 +27,6 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     QFont font(QStringLiteral("Times New Roman"), 48);
     font.setStyleHint(QFont::Serif);
     Text1->setFont(font);
-    Text1->setMaxLength(std::numeric_limits<int>::max());
     Text1->setPlaceholderText(tr("Type in password"));
     Text1->setAccessibleName(tr("Password"));
 

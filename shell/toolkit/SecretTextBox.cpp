@@ -18,6 +18,7 @@ SecretTextBox::SecretTextBox(QWidget *parent)
     : QLineEdit(parent)
 {
     setEchoMode(Password);
+    setMaxLength(LongestText);
     onSignal(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this,
              &SecretTextBox::onPrimarySelectionChanged);
 }

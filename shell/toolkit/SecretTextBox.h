@@ -11,6 +11,11 @@ class SecretTextBox : public QLineEdit {
     Q_OBJECT
 
 public:
+    // The most characters it holds, Qt's own default for a line edit: a
+    // longer paste keeps its start. A line edit lays out its whole text on
+    // every key, so a box of millions would freeze the window.
+    static constexpr int LongestText = 32767;
+
     explicit SecretTextBox(QWidget *parent);
 
     // Shows the text as typed, or masks it again. Text and selection stay.
