@@ -12,11 +12,15 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -49,6 +53,9 @@ private Q_SLOTS:
     void messageBoxKeepsItsSizeInItsFrame();
     void revealedPasswordIsNeverCopied();
     void noHangWhenThreadsCannotBeCreated();
+    void longPasteKeepsItsStart();
+    void closedStandardStreamIsHeld_data();
+    void closedStandardStreamIsHeld();
 
 private:
     // wrapper: a command that runs the program, as {"prlimit", ..., "--"}.
@@ -96,6 +103,7 @@ void ProgramTest::cleanup()
     }
     if (QTest::currentTestFailed())
         qWarning("coingrab wrote on stderr:\n%s", m_program.readAllStandardError().constData());
+    m_program.setChildProcessModifier({});
 }
 
 bool ProgramTest::start(const QString &settingsPath, const QStringList &extraEnvironment,
@@ -497,6 +505,61 @@ void ProgramTest::noHangWhenThreadsCannotBeCreated()
     QVERIFY2(form1, qPrintable(m_x->shownWindows().join(u',')));
     save(m_x->settledScreen(), QStringLiteral("game-window-550MB"), framed(form1));
     m_x->requestClose(form1);
+    QCOMPARE(waitForEnd(), 0);
+}
+
+// The password box holds at most 32,767 characters, Qt's default: a paste
+// of millions froze the window for minutes. A longer paste keeps its
+// start, so the first 32,767 of it are the password.
+void ProgramTest::longPasteKeepsItsStart()
+{
+    QByteArray pasted;
+    for (int i = 0; pasted.size() < 40000; ++i)
+        pasted += QByteArray::number(i) + ' ';
+    const QString kept = QString::fromLatin1(pasted.left(32767));
+    const QString settings = m_dir.filePath(QStringLiteral("long.ini"));
+    QVERIFY(writeSettingsFile(settings, Settings{testHash(kept), testSettings().Password2}));
+    QVERIFY(setSelection(QStringLiteral("clipboard"), pasted));
+    QVERIFY(start(settings));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    QVERIFY(m_x->click(form2, PasswordBox));
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+v")));
+    QVERIFY(m_x->click(form2, CheckButton));
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY2(form1, qPrintable(m_x->shownWindows().join(u',')));
+    m_x->requestClose(form1);
+    QCOMPARE(waitForEnd(), 0);
+}
+
+void ProgramTest::closedStandardStreamIsHeld_data()
+{
+    QTest::addColumn<int>("closed");
+    QTest::newRow("standard input") << STDIN_FILENO;
+    QTest::newRow("standard output") << STDOUT_FILENO;
+    QTest::newRow("standard error") << STDERR_FILENO;
+}
+
+// Started with a standard stream closed, the program holds its number on a
+// placeholder: otherwise the X connection or the settings file would get
+// it, and whatever writes to standard error would write into that.
+void ProgramTest::closedStandardStreamIsHeld()
+{
+    QFETCH(int, closed);
+    m_program.setChildProcessModifier([closed] { ::close(closed); });
+    QVERIFY(start(m_settings));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    const QByteArray settings = QFile::encodeName(QFileInfo(m_settings).canonicalFilePath());
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        const QByteArray link = QByteArray("/proc/") + QByteArray::number(m_program.processId()) + "/fd/"
+            + QByteArray::number(stream);
+        char target[4096] = {};
+        QVERIFY2(::readlink(link.constData(), target, sizeof target - 1) > 0, link.constData());
+        const QByteArray held(target);
+        QVERIFY2(!held.startsWith("socket:") && held != settings, (link + " is " + held).constData());
+    }
+    m_x->requestClose(form2);
     QCOMPARE(waitForEnd(), 0);
 }
 
