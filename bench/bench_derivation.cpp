@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_derivation PATH\n");
         return 2;
     }
-    const Settings settings = loadSettings(QString::fromLocal8Bit(argv[1]));
+    const Settings settings = loadSettings(QByteArray(argv[1]));
     const double wrong = derivationMs(settings, QStringLiteral("WRONGPASS"));
     const double first = derivationMs(settings, QStringLiteral("GOLDCOINS"));
     std::printf("%.3f %.3f\n", wrong, first);

@@ -3,12 +3,11 @@
 
 #include "shell/core/ShownText.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QScopeGuard>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +21,7 @@
 namespace {
 
 constexpr qint64 LargestFile = 64 * 1024;
-const QString SettingsFile = QStringLiteral("/coingrab/coingrab.ini");
+const QByteArray SettingsFile = QByteArrayLiteral("/coingrab/coingrab.ini");
 
 const QString HowToHash = QStringLiteral(
     "Choose the two passwords with:\n    coingrab --set-passwords\n"
@@ -34,7 +33,7 @@ const QString HowToHash = QStringLiteral(
     throw Failure(ExitSettings, problem + QStringLiteral("\n\n") + HowToHash);
 }
 
-[[noreturn]] void cannotRead(const QString &path, const QString &why)
+[[noreturn]] void cannotRead(const QByteArray &path, const QString &why)
 {
     refuse(QStringLiteral("Cannot read the settings file “%1”: %2.").arg(shownText(path), why));
 }
@@ -42,9 +41,9 @@ const QString HowToHash = QStringLiteral(
 // A FIFO, a pipe, a terminal or a device could block the open or the read
 // for good: the file is opened without waiting and without becoming the
 // controlling terminal, and read only once it is known to be a regular file.
-QByteArray readFile(const QString &path)
+QByteArray readFile(const QByteArray &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         cannotRead(path, qt_error_string(errno));
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
@@ -74,16 +73,49 @@ QByteArray readFile(const QString &path)
 
 // Whether nothing at all is at path: a file that cannot be read, or a
 // folder, is there.
-bool isMissing(const QString &path)
+bool isMissing(const QByteArray &path)
 {
     struct stat status { };
-    return ::stat(QFile::encodeName(path).constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    return ::stat(path.constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // The XDG folders are given as absolute paths; any other value is ignored.
-bool isAbsolute(const QString &folder)
+bool isAbsolute(const QByteArray &folder)
 {
-    return folder.startsWith(u'/');
+    return folder.startsWith('/');
+}
+
+// Why neither HOME nor the password database's entry gives a home folder.
+[[noreturn]] void refuseHomeFolder(const QByteArray &home, const passwd *entry)
+{
+    QString given = QStringLiteral("HOME is “%1”, not an absolute path").arg(shownText(home));
+    if (!qEnvironmentVariableIsSet("HOME"))
+        given = QStringLiteral("HOME is not set");
+    else if (home.isEmpty())
+        given = QStringLiteral("HOME is empty");
+    QString database = QStringLiteral("has no entry");
+    if (entry)
+        database
+            = QStringLiteral("gives “%1”, not an absolute path,").arg(shownText(QByteArray(entry->pw_dir)));
+    throw Failure(ExitSettings,
+                  QStringLiteral("There is no home folder for the user's settings file: %1, and the "
+                                 "password database %2 for user ID %3. Name the settings file with "
+                                 "--config FILE, or set XDG_CONFIG_HOME.")
+                      .arg(given, database)
+                      .arg(::getuid()));
+}
+
+// HOME, unless it is unset, empty or relative; then the password
+// database's home folder, as GLib takes it.
+QByteArray homeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (isAbsolute(home))
+        return home;
+    const passwd *entry = ::getpwuid(::getuid());
+    if (!entry || !isAbsolute(entry->pw_dir))
+        refuseHomeFolder(home, entry);
+    return entry->pw_dir;
 }
 
 // A name from the file as a message shows it.
@@ -153,23 +185,23 @@ PasswordHash hashSetting(const QString &path, const QHash<QByteArray, QByteArray
 // The XDG folders are found here rather than with QStandardPaths, which in
 // Qt 6.4 takes a relative XDG_CONFIG_HOME as it is and never looks in
 // XDG_CONFIG_DIRS.
-QString userSettingsPath()
+QByteArray userSettingsPath()
 {
-    const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    return (isAbsolute(home) ? home : QDir::homePath() + QStringLiteral("/.config")) + SettingsFile;
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    return (isAbsolute(config) ? config : homeFolder() + "/.config") + SettingsFile;
 }
 
-QString findSettingsFile(const QString &named)
+QByteArray findSettingsFile(const QByteArray &named)
 {
     if (!named.isEmpty())
         return named;
-    const QString user = userSettingsPath();
+    const QByteArray user = userSettingsPath();
     if (!isMissing(user))
         return user;
-    QString folders = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    QByteArray folders = qgetenv("XDG_CONFIG_DIRS");
     if (folders.isEmpty())
-        folders = QStringLiteral("/etc/xdg");
-    for (const QString &folder : folders.split(u':')) {
+        folders = QByteArrayLiteral("/etc/xdg");
+    for (const QByteArray &folder : folders.split(':')) {
         if (isAbsolute(folder) && !isMissing(folder + SettingsFile))
             return folder + SettingsFile;
     }
@@ -187,7 +219,7 @@ Settings parseSettings(const QByteArray &content, const QString &path)
     return Settings{hashSetting(path, entries, "Password1"), hashSetting(path, entries, "Password2")};
 }
 
-Settings loadSettings(const QString &path)
+Settings loadSettings(const QByteArray &path)
 {
     return parseSettings(readFile(path), shownText(path));
 }

@@ -12,7 +12,7 @@ CommandLine usageError(const QString &error)
 
 } // namespace
 
-CommandLine parseCommandLine(const QStringList &arguments)
+CommandLine parseCommandLine(const QByteArrayList &arguments)
 {
     CommandLine command;
     bool help = false;
@@ -21,22 +21,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
     bool setPasswords = false;
     bool settingsGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == u"--help" || argument == u"-h") {
+        const QByteArray &argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
             help = true;
-        } else if (argument == u"--version") {
+        } else if (argument == "--version") {
             version = true;
-        } else if (argument == u"--hash-password") {
+        } else if (argument == "--hash-password") {
             hashPassword = true;
-        } else if (argument == u"--set-passwords") {
+        } else if (argument == "--set-passwords") {
             setPasswords = true;
-        } else if (argument == u"--force") {
+        } else if (argument == "--force") {
             command.force = true;
-        } else if (argument == u"--config" || argument.startsWith(u"--config=")) {
+        } else if (argument == "--config" || argument.startsWith("--config=")) {
             if (settingsGiven)
                 return usageError(QStringLiteral("--config is given more than once"));
             settingsGiven = true;
-            if (argument == u"--config") {
+            if (argument == "--config") {
                 if (++i == arguments.size())
                     return usageError(QStringLiteral("--config needs a file name"));
                 command.settingsPath = arguments[i];
@@ -45,7 +45,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             }
             if (command.settingsPath.isEmpty())
                 return usageError(QStringLiteral("--config needs a file name"));
-        } else if (argument.startsWith(u'-') && argument != u"-") {
+        } else if (argument.startsWith('-') && argument != "-") {
             return usageError(QStringLiteral("unknown option “%1”").arg(shownText(argument)));
         } else {
             return usageError(QStringLiteral("unexpected argument “%1”").arg(shownText(argument)));

@@ -2,19 +2,20 @@
 // The command line, read before any window system is needed.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
-#include <QStringList>
 
 struct CommandLine {
     enum class Action { Play, Help, Version, HashPassword, SetPasswords, UsageError };
 
     Action action = Action::Play;
-    QString settingsPath; // empty: the user's own settings file
+    QByteArray settingsPath; // the bytes given, as the system takes them; empty: the user's own file
     bool force = false; // --set-passwords may replace a file
     QString error; // what is wrong, for UsageError, as a message may show it
 };
 
-// arguments: without the program name.
-CommandLine parseCommandLine(const QStringList &arguments);
+// arguments: as the program was given them, without its name.
+CommandLine parseCommandLine(const QByteArrayList &arguments);
 
 QString helpText();

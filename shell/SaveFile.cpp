@@ -5,8 +5,6 @@
 #include "shell/core/Failure.h"
 #include "shell/core/ShownText.h"
 
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +21,7 @@ constexpr int MostLinks = 40; // as the kernel follows
 
 QString shown(const QByteArray &path)
 {
-    return shownText(QFile::decodeName(path));
+    return shownText(path);
 }
 
 [[noreturn]] void cannotSave(const QByteArray &path, int error)
@@ -169,9 +167,9 @@ void syncFolder(const QByteArray &folder)
 
 } // namespace
 
-void saveFile(const QString &path, const QByteArray &content, Existing existing, bool makeFolders)
+void saveFile(const QByteArray &path, const QByteArray &content, Existing existing, bool makeFolders)
 {
-    const QByteArray target = followLinks(QFile::encodeName(path));
+    const QByteArray target = followLinks(path);
     if (makeFolders)
         ::makeFolders(folderOf(target));
     TemporaryFile file(target);
@@ -180,9 +178,9 @@ void saveFile(const QString &path, const QByteArray &content, Existing existing,
     syncFolder(folderOf(target));
 }
 
-void refuseIfExists(const QString &path)
+void refuseIfExists(const QByteArray &path)
 {
-    const QByteArray target = followLinks(QFile::encodeName(path));
+    const QByteArray target = followLinks(path);
     struct stat status = {};
     if (lstat(target.constData(), &status) == 0)
         refuseExisting(target);

@@ -7,7 +7,8 @@
 
 enum class Existing { Keep, Replace };
 
-// Saves `content` as the file at `path`, mode 0600: written to a temporary
+// Saves `content` as the file at `path`, a name in bytes as the system
+// takes it, mode 0600: written to a temporary
 // file in the same folder, synced, then renamed to its name, so that no
 // one ever sees half of it. A symbolic link is followed and the file it
 // names replaced. With Existing::Keep a file that exists is left as it is
@@ -15,8 +16,8 @@ enum class Existing { Keep, Replace };
 // step. Missing folders are made, mode 0700, when makeFolders is set. Any
 // other failure is a Failure with ExitOutputError; each names the file.
 // The temporary file never outlives the call.
-void saveFile(const QString &path, const QByteArray &content, Existing existing, bool makeFolders);
+void saveFile(const QByteArray &path, const QByteArray &content, Existing existing, bool makeFolders);
 
 // Throws the Failure that saveFile gives with Existing::Keep when a file
 // is at path, so that it can be said before the content is made.
-void refuseIfExists(const QString &path);
+void refuseIfExists(const QByteArray &path);

@@ -53,11 +53,19 @@ std::string askForPassword(const QString &which)
 
 } // namespace
 
-int runSetPasswords(const QString &path, bool replace)
+int runSetPasswords(const QByteArray &path, bool replace)
 {
     const bool ownFile = path.isEmpty();
-    const QString target = ownFile ? userSettingsPath() : path;
-    const QString shownTarget = shownText(target);
+    const Existing existing = replace ? Existing::Replace : Existing::Keep;
+    QByteArray target = path;
+    try {
+        if (ownFile)
+            target = userSettingsPath();
+    } catch (const Failure &error) {
+        // No home folder: a file that cannot be saved.
+        std::fprintf(stderr, "coingrab: %s Nothing was saved.\n", qPrintable(error.message()));
+        return ExitOutputError;
+    }
     try {
         // Said before anything is typed; saving checks again.
         if (!replace)
@@ -68,11 +76,11 @@ int runSetPasswords(const QString &path, bool replace)
                                    "# saved by coingrab --set-passwords.\n"
                                    "Password1 = "
             + QByteArray::fromStdString(first) + "\nPassword2 = " + QByteArray::fromStdString(second) + "\n";
-        saveFile(target, content, replace ? Existing::Replace : Existing::Keep, ownFile);
+        saveFile(target, content, existing, ownFile);
     } catch (const Failure &error) {
         std::fprintf(stderr, "coingrab: %s\n", qPrintable(error.message()));
         return error.status();
     }
-    std::fprintf(stderr, "coingrab: the two passwords are saved in “%s”.\n", qPrintable(shownTarget));
+    std::fprintf(stderr, "coingrab: the two passwords are saved in “%s”.\n", qPrintable(shownText(target)));
     return ExitSuccess;
 }

@@ -59,7 +59,7 @@ void setProgramIcon()
     std::_Exit(status);
 }
 
-[[noreturn]] void play(const QString &settingsPath, char *programName)
+[[noreturn]] void play(const QByteArray &settingsPath, char *programName)
 {
     std::optional<Settings> settings;
     QString settingsError;
@@ -107,9 +107,9 @@ int startProgram(int argc, char *argv[])
 {
     holdClosedStandardStreams();
     describeApplication();
-    QStringList arguments;
+    QByteArrayList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(QByteArray(argv[i]));
     const CommandLine command = parseCommandLine(arguments);
     switch (command.action) {
     case CommandLine::Action::Help:

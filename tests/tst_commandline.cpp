@@ -12,15 +12,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -69,6 +78,88 @@ Run runProgram(const QStringList &arguments, const QByteArray &input = {},
     });
     program.start();
     return finish(program, input);
+}
+
+// Pointers to the bytes of each of `strings`, then a null pointer, as
+// execve takes them.
+std::vector<char *> pointersTo(QByteArrayList &strings)
+{
+    std::vector<char *> pointers;
+    for (QByteArray &string : strings)
+        pointers.push_back(string.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Runs the program as runProgram does, but with `arguments` and
+// `environment` as bytes, which QProcess would take as text:
+// "NAME=value" sets a variable, "NAME" unsets it. The child runs `inChild`,
+// then `binary`, in `folder` when it is given.
+Run runWithBytes(const QByteArrayList &arguments, const QByteArray &input = {},
+                 const QByteArrayList &environment = {}, const std::function<void()> &inChild = {},
+                 const QString &folder = {}, const QByteArray &binary = COINGRAB_BINARY)
+{
+    QProcess program;
+    prepare(program, {});
+    const QProcessEnvironment inherited = program.processEnvironment();
+    QByteArrayList variables;
+    for (const QString &name : inherited.keys()) {
+        const QByteArray prefix = name.toUtf8();
+        const bool given = std::any_of(environment.cbegin(), environment.cend(), [&](const QByteArray &v) {
+            return v == prefix || v.startsWith(prefix + '=');
+        });
+        if (!given)
+            variables.append(prefix + '=' + inherited.value(name).toUtf8());
+    }
+    for (const QByteArray &variable : environment)
+        if (variable.contains('='))
+            variables.append(variable);
+    QByteArrayList words = QByteArrayList{binary} + arguments;
+    const std::vector<char *> argv = pointersTo(words);
+    const std::vector<char *> envp = pointersTo(variables);
+    program.setWorkingDirectory(folder);
+    program.setChildProcessModifier([&] {
+        if (inChild)
+            inChild();
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    });
+    program.start();
+    return finish(program, input);
+}
+
+// The names in `folder`, as the system gives them, besides . and ..
+QByteArrayList namesIn(const QByteArray &folder)
+{
+    QByteArrayList names;
+    if (DIR *entries = opendir(folder.constData())) {
+        while (const dirent *entry = readdir(entries))
+            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+                names.append(entry->d_name);
+        closedir(entries);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Removes what is in `folder`, whatever the bytes of its names, which
+// QTemporaryDir would take as text and fail to find.
+void emptyFolder(const QByteArray &folder)
+{
+    nftw(
+        folder.constData(),
+        [](const char *path, const struct stat *, int, FTW *place) {
+            return place->level > 0 ? remove(path) : 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Runs the child as a user whom the password database does not know,
+// with no groups; root only.
+void becomeStranger(uid_t stranger)
+{
+    if (setgroups(0, nullptr) != 0 || setgid(stranger) != 0 || setuid(stranger) != 0)
+        _exit(125);
 }
 
 // The most address space, in bytes, that the process has had once it
@@ -187,6 +278,10 @@ private Q_SLOTS:
     void setPasswordsSavesSettingsTheGameAccepts_data();
     void setPasswordsSavesSettingsTheGameAccepts();
     void setPasswordsForceReplacesAtOnce();
+    void namesInBytesReachTheFile_data();
+    void namesInBytesReachTheFile();
+    void noHomeFolderIsTold_data();
+    void noHomeFolderIsTold();
 };
 
 void CommandLineTest::helpAndVersion_data()
@@ -607,7 +702,7 @@ void CommandLineTest::setPasswordsSavesSettingsTheGameAccepts()
     QCOMPARE(modeOf(folder), mode_t(0700));
     QCOMPARE(modeOf(path), mode_t(0600));
     QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("coingrab.ini")});
-    const Settings settings = loadSettings(path);
+    const Settings settings = loadSettings(path.toUtf8());
     QVERIFY(settings.Password1.verifies(first.toStdString()));
     QVERIFY(settings.Password2.verifies(second.toStdString()));
     QCOMPARE(PasswordCheck(settings, first), CheckResult::FirstPassword);
@@ -649,9 +744,128 @@ void CommandLineTest::setPasswordsForceReplacesAtOnce()
     QCOMPARE(QFileInfo(link).symLinkTarget(), real);
     QCOMPARE(modeOf(real), mode_t(0600));
     QCOMPARE(entriesOf(dir.path()), (QStringList{QStringLiteral("link.ini"), QStringLiteral("real.ini")}));
-    const Settings settings = loadSettings(link);
+    const Settings settings = loadSettings(link.toUtf8());
     QCOMPARE(PasswordCheck(settings, TestPassword1), CheckResult::FirstPassword);
     QCOMPARE(PasswordCheck(settings, TestPassword2), CheckResult::SecondPassword);
+}
+
+void CommandLineTest::namesInBytesReachTheFile_data()
+{
+    // % stands for the test's folder.
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArrayList>("environment");
+    QTest::addColumn<QByteArray>("file"); // the file read (bad settings in it) or saved
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("--config in Latin-1")
+        << QByteArrayList{"--config", "%/lat\xe9.ini"} << QByteArrayList() << QByteArray("%/lat\xe9.ini")
+        << 78 << QStringLiteral("“%/lat\uFFFD.ini”");
+    QTest::newRow("--config, a byte that is never UTF-8")
+        << QByteArrayList{"--config=%/bad\xff.ini"} << QByteArrayList() << QByteArray("%/bad\xff.ini") << 78
+        << QStringLiteral("“%/bad\uFFFD.ini”");
+    QTest::newRow("XDG_CONFIG_HOME in Latin-1")
+        << QByteArrayList() << QByteArrayList{"XDG_CONFIG_HOME=%/c\xf6nfig"}
+        << QByteArray("%/c\xf6nfig/coingrab/coingrab.ini") << 78
+        << QStringLiteral("“%/c\uFFFDnfig/coingrab/coingrab.ini”");
+    QTest::newRow("HOME in Latin-1") << QByteArrayList()
+                                     << QByteArrayList{"HOME=%/h\xf6me", "XDG_CONFIG_HOME"}
+                                     << QByteArray("%/h\xf6me/.config/coingrab/coingrab.ini") << 78
+                                     << QStringLiteral("“%/h\uFFFDme/.config/coingrab/coingrab.ini”");
+    QTest::newRow("--set-passwords --config")
+        << QByteArrayList{"--set-passwords", "--config", "%/new\xff.ini"} << QByteArrayList()
+        << QByteArray("%/new\xff.ini") << 0 << QStringLiteral("saved in “%/new\uFFFD.ini”");
+    QTest::newRow("--set-passwords in XDG_CONFIG_HOME")
+        << QByteArrayList{"--set-passwords"} << QByteArrayList{"XDG_CONFIG_HOME=%/c\xf6nfig"}
+        << QByteArray("%/c\xf6nfig/coingrab/coingrab.ini") << 0
+        << QStringLiteral("saved in “%/c\uFFFDnfig/coingrab/coingrab.ini”");
+}
+
+// Names that are not UTF-8 reach the system as the same bytes; messages
+// show them with U+FFFD.
+void CommandLineTest::namesInBytesReachTheFile()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArrayList, environment);
+    QFETCH(QByteArray, file);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (QByteArray &argument : arguments)
+        argument.replace('%', root);
+    for (QByteArray &variable : environment)
+        variable.replace('%', root);
+    file.replace('%', root);
+    shown.replace(u'%', dir.path());
+    const auto removeAll = qScopeGuard([&] { emptyFolder(root); });
+    const QByteArray folder = file.left(file.lastIndexOf('/'));
+    const QByteArray first = file.mid(root.size() + 1).split('/').constFirst();
+    if (status != 0) {
+        for (qsizetype slash = root.size(); slash >= 0; slash = folder.indexOf('/', slash + 1))
+            QVERIFY(mkdir(folder.left(slash).constData(), 0700) == 0 || errno == EEXIST);
+        QVERIFY(mkdir(folder.constData(), 0700) == 0 || errno == EEXIST);
+        const int fd = open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0 && write(fd, "Password1 = GOLDCOINS\n", 22) == 22 && close(fd) == 0);
+    }
+    const Run run = runWithBytes(arguments, FourLines, environment);
+    QCOMPARE(run.status, status);
+    QVERIFY2(QString::fromUtf8(run.err).contains(shown), run.err.constData());
+    if (status != 0) {
+        QVERIFY2(run.err.contains("Password1 is not an argon2id password hash"), run.err.constData());
+        return;
+    }
+    // Saved under the bytes given, and under no other name.
+    QCOMPARE(namesIn(root), QByteArrayList{first});
+    const Settings settings = loadSettings(file);
+    QCOMPARE(PasswordCheck(settings, TestPassword1), CheckResult::FirstPassword);
+}
+
+void CommandLineTest::noHomeFolderIsTold_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("home"); // "HOME" unset, "HOME=…" set
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray told = "There is no home folder for the user's settings file: ";
+    const QByteArray unknown = ", and the password database has no entry for user ID ";
+    QTest::newRow("the game, HOME unset")
+        << QByteArrayList() << QByteArray("HOME") << 78 << told + "HOME is not set" + unknown;
+    QTest::newRow("the game, HOME relative")
+        << QByteArrayList() << QByteArray("HOME=home") << 78 << told + "HOME is “home”, not an absolute path";
+    QTest::newRow("--set-passwords, HOME empty")
+        << QByteArrayList{"--set-passwords"} << QByteArray("HOME=") << 74 << told + "HOME is empty" + unknown;
+    QTest::newRow("--set-passwords, HOME relative")
+        << QByteArrayList{"--set-passwords"} << QByteArray("HOME=home") << 74
+        << QByteArray("Nothing was saved.");
+}
+
+// Neither the filesystem's root nor the current folder stands in for a
+// home folder that the user does not have.
+void CommandLineTest::noHomeFolderIsTold()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, home);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    if (geteuid() != 0)
+        QSKIP("running as a user whom the password database does not know needs root");
+    uid_t stranger = 54321;
+    while (getpwuid(stranger))
+        ++stranger;
+    // A copy of the program that the stranger can reach, wherever it was built.
+    QTemporaryDir programDir;
+    const QString program = programDir.filePath(QStringLiteral("coingrab"));
+    QVERIFY(QFile::copy(QStringLiteral(COINGRAB_BINARY), program));
+    QVERIFY(chmod(QFile::encodeName(programDir.path()).constData(), 0755) == 0);
+    QTemporaryDir dir;
+    // Writable by the stranger, so that a relative HOME could be made in it.
+    QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const auto asStranger = [stranger] { becomeStranger(stranger); };
+    const Run run = runWithBytes(arguments, FourLines, {home, "XDG_CONFIG_HOME"}, asStranger, dir.path(),
+                                 QFile::encodeName(program));
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.startsWith("coingrab: ") && run.err.contains(message), run.err.constData());
+    QCOMPARE(entriesOf(dir.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,7 +150,7 @@ void SettingsTest::readsBothHashes()
 {
     QFETCH(QByteArray, layout);
     const QByteArray content = layout.replace("%1", hash1()).replace("%2", hash2());
-    const Settings settings = loadSettings(write(content));
+    const Settings settings = loadSettings(write(content).toUtf8());
     QCOMPARE(PasswordCheck(settings, TestPassword1), CheckResult::FirstPassword);
     QCOMPARE(PasswordCheck(settings, TestPassword2), CheckResult::SecondPassword);
     // The same bytes given, not read, are the same settings.
@@ -248,7 +249,7 @@ void SettingsTest::refusesBadFiles()
     const QString path = write(content);
     QString message;
     try {
-        loadSettings(path);
+        loadSettings(path.toUtf8());
         QFAIL("the settings were accepted");
     } catch (const Failure &error) {
         QCOMPARE(error.status(), int(ExitSettings));
@@ -283,7 +284,8 @@ void SettingsTest::acceptsCostsUpToSensitive()
 {
     QFETCH(QByteArray, cost);
     const QByteArray hash = withCost(hash1(), cost);
-    const Settings settings = loadSettings(write("Password1 = " + hash + "\nPassword2 = " + hash2() + "\n"));
+    const Settings settings = loadSettings(
+        write("Password1 = " + hash + "\nPassword2 = " + hash2() + "\n").toUtf8());
     QCOMPARE(QByteArray::fromStdString(settings.Password1.text()), hash);
 }
 
@@ -339,7 +341,7 @@ void SettingsTest::refusesMissingAndUnreadableFiles()
     QFETCH(QString, problem);
     const QString path = unreadable(kind);
     try {
-        loadSettings(path);
+        loadSettings(path.toUtf8());
         QFAIL("the settings were accepted");
     } catch (const Failure &error) {
         QVERIFY2(error.message().contains(QStringLiteral("Cannot read the settings file")),
@@ -353,24 +355,51 @@ void SettingsTest::refusesMissingAndUnreadableFiles()
 
 void SettingsTest::userPathFollowsXdgConfigHome_data()
 {
-    QTest::addColumn<QString>("configHome"); // % stands for the test's folder
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("absolute") << QStringLiteral("%/config")
-                              << QStringLiteral("%/config/coingrab/coingrab.ini");
-    QTest::newRow("unset") << QString() << QStringLiteral("%/home/.config/coingrab/coingrab.ini");
+    // % stands for the test's folder, ~ for the home folder that the
+    // password database gives; a null value is unset.
+    QTest::addColumn<QByteArray>("configHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray home("%/home");
+    const QByteArray unset;
+    QTest::newRow("absolute") << QByteArray("%/config") << home
+                              << QByteArray("%/config/coingrab/coingrab.ini");
+    QTest::newRow("unset") << unset << home << QByteArray("%/home/.config/coingrab/coingrab.ini");
     // Not taken against the current folder.
-    QTest::newRow("relative") << QStringLiteral("config")
-                              << QStringLiteral("%/home/.config/coingrab/coingrab.ini");
+    QTest::newRow("relative") << QByteArray("config") << home
+                              << QByteArray("%/home/.config/coingrab/coingrab.ini");
+    // Neither the filesystem's root nor the current folder.
+    QTest::newRow("HOME unset") << unset << unset << QByteArray("~/.config/coingrab/coingrab.ini");
+    QTest::newRow("HOME empty") << unset << QByteArray("") << QByteArray("~/.config/coingrab/coingrab.ini");
+    QTest::newRow("HOME relative") << unset << QByteArray("home")
+                                   << QByteArray("~/.config/coingrab/coingrab.ini");
+    // The same bytes, whatever they are.
+    QTest::newRow("HOME not UTF-8") << unset << QByteArray("%/h\xf6me\xff")
+                                    << QByteArray("%/h\xf6me\xff/.config/coingrab/coingrab.ini");
+    QTest::newRow("XDG_CONFIG_HOME not UTF-8")
+        << QByteArray("%/lat\xe9") << home << QByteArray("%/lat\xe9/coingrab/coingrab.ini");
 }
 
 void SettingsTest::userPathFollowsXdgConfigHome()
 {
-    QFETCH(QString, configHome);
-    QFETCH(QString, expected);
+    QFETCH(QByteArray, configHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, expected);
+    const QByteArray root = QFile::encodeName(m_dir->path());
     QDir::setCurrent(m_dir->path());
     if (!configHome.isNull())
-        qputenv("XDG_CONFIG_HOME", configHome.replace(u'%', m_dir->path()).toUtf8());
-    QCOMPARE(userSettingsPath(), expected.replace(u'%', m_dir->path()));
+        qputenv("XDG_CONFIG_HOME", configHome.replace('%', root));
+    if (home.isNull())
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", home.replace('%', root));
+    if (expected.startsWith('~')) {
+        const passwd *entry = getpwuid(getuid());
+        if (!entry || entry->pw_dir[0] != '/')
+            QSKIP("the password database gives this user no home folder");
+        expected.replace('~', entry->pw_dir);
+    }
+    QCOMPARE(userSettingsPath(), expected.replace('%', root));
 }
 
 void SettingsTest::findsTheFileToRead_data()
@@ -423,7 +452,7 @@ void SettingsTest::findsTheFileToRead()
         QVERIFY(QDir(root).mkpath(QStringLiteral("home/.config/coingrab/coingrab.ini")));
     qputenv("XDG_CONFIG_DIRS", configDirs.replace(u'%', root).toUtf8());
 
-    QCOMPARE(findSettingsFile(named.replace(u'%', root)), expected.replace(u'%', root));
+    QCOMPARE(findSettingsFile(named.replace(u'%', root).toUtf8()), expected.replace(u'%', root).toUtf8());
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

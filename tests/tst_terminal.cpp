@@ -287,7 +287,7 @@ void TerminalTest::setPasswordsAsksTwiceForEach()
     QCOMPARE(program.finish(), 0);
     QVERIFY2(shown.contains("the two passwords are saved in"), shown.constData());
     QVERIFY2(!shown.contains("GOLDCOINS") && !shown.contains("TREASURES"), shown.constData());
-    const Settings settings = loadSettings(QString::fromLocal8Bit(path));
+    const Settings settings = loadSettings(path);
     QCOMPARE(PasswordCheck(settings, QStringLiteral("GOLDCOINS")), CheckResult::FirstPassword);
     QCOMPARE(PasswordCheck(settings, QStringLiteral("TREASURES")), CheckResult::SecondPassword);
 }

@@ -22,3 +22,8 @@ QString shownText(QStringView text)
             c = QChar::ReplacementCharacter;
     return shown;
 }
+
+QString shownText(const QByteArray &bytes)
+{
+    return shownText(QString::fromUtf8(bytes));
+}
