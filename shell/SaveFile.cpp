@@ -5,7 +5,11 @@
 #include "shell/core/Failure.h"
 #include "shell/core/ShownText.h"
 
+#include <QByteArrayList>
+
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,175 +17,428 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <deque>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int MostLinks = 40; // as the kernel follows
+constexpr int MostNameTries = 100;
 
-QString shown(const QByteArray &path)
-{
-    return shownText(path);
-}
-
-[[noreturn]] void cannotSave(const QByteArray &path, int error)
-{
-    throw Failure(ExitOutputError,
-                  QStringLiteral("cannot save the settings file “%1”: %2; nothing was saved")
-                      .arg(shown(path), QString::fromLocal8Bit(std::strerror(error))));
-}
-
-[[noreturn]] void refuseExisting(const QByteArray &path)
-{
-    throw Failure(ExitUsage,
-                  QStringLiteral("the settings file “%1” exists already; nothing "
-                                 "was saved. Give --force to replace it.")
-                      .arg(shown(path)));
-}
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-// The file that path names once symbolic links are followed; it need not exist.
-QByteArray followLinks(QByteArray path)
-{
-    for (int links = 0;; ++links) {
-        struct stat status = {};
-        if (lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return path;
-        if (links == MostLinks)
-            cannotSave(path, ELOOP);
-        char target[PATH_MAX];
-        const ssize_t size = readlink(path.constData(), target, sizeof target);
-        if (size < 0 || size_t(size) == sizeof target)
-            cannotSave(path, size < 0 ? errno : ENAMETOOLONG);
-        const QByteArray link(target, size);
-        path = link.startsWith('/') ? link : folderOf(path) + '/' + link;
-    }
-}
-
-void makeFolders(const QByteArray &folder)
-{
-    for (qsizetype end = 1; end <= folder.size(); ++end) {
-        if (end < folder.size() && folder[end] != '/')
-            continue;
-        const QByteArray prefix = folder.left(end);
-        struct stat status = {};
-        if (stat(prefix.constData(), &status) == 0)
-            continue;
-        if (errno == ENOENT && (mkdir(prefix.constData(), 0700) == 0 || errno == EEXIST))
-            continue;
-        const int error = errno;
-        throw Failure(ExitOutputError,
-                      QStringLiteral("cannot make the folder “%1”: %2; nothing was saved")
-                          .arg(shown(prefix), QString::fromLocal8Bit(std::strerror(error))));
-    }
-}
-
-// A new file beside the target, removed again unless it was renamed.
-class TemporaryFile {
+// A file descriptor, closed when it goes.
+class Descriptor {
 public:
-    explicit TemporaryFile(const QByteArray &target)
-        : m_target(target)
-        , m_path(folderOf(target) + "/." + target.mid(target.lastIndexOf('/') + 1) + ".XXXXXX")
-        , m_fd(mkostemp(m_path.data(), O_CLOEXEC))
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
     {
-        if (m_fd < 0 || fchmod(m_fd, 0600) != 0)
-            cannotSave(m_target, errno);
     }
-    ~TemporaryFile()
+    ~Descriptor()
     {
         if (m_fd >= 0)
             close(m_fd);
-        if (!m_renamed)
-            unlink(m_path.constData());
     }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The messages of one save, each naming the file as it was given.
+class Refusal {
+public:
+    explicit Refusal(const QByteArray &path)
+        : m_path(path)
+    {
+    }
+
+    [[noreturn]] void because(const QString &why) const
+    {
+        throw Failure(ExitOutputError,
+                      QStringLiteral("cannot save the settings file “%1”: %2; nothing was saved")
+                          .arg(shownText(m_path), why));
+    }
+    [[noreturn]] void because(int error) const { because(errorText(error)); }
+    [[noreturn]] void cannotMake(const QByteArray &folder, int error) const
+    {
+        throw Failure(ExitOutputError,
+                      QStringLiteral("cannot make the folder “%1”: %2; nothing was saved")
+                          .arg(shownText(folder), errorText(error)));
+    }
+    [[noreturn]] void exists() const
+    {
+        throw Failure(ExitUsage,
+                      QStringLiteral("the settings file “%1” exists already; nothing "
+                                     "was saved. Give --force to replace it.")
+                          .arg(shownText(m_path)));
+    }
+
+private:
+    QByteArray m_path;
+};
+
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
+{
+    if (folder.isEmpty())
+        return name;
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// The folder above `folder`, as a name; `folder` has no links in it.
+QByteArray above(const QByteArray &folder)
+{
+    if (folder == "/")
+        return folder;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (folder.isEmpty() || folder == ".." || folder.endsWith("/.."))
+        return joined(folder, "..");
+    return slash < 0 ? QByteArray() : folder.left(qMax(slash, qsizetype(1)));
+}
+
+// The owner of a file, as a message names it.
+QString userName(uid_t user)
+{
+    const passwd *entry = getpwuid(user);
+    return entry ? QStringLiteral("the user “%1”").arg(shownText(QByteArray(entry->pw_name)))
+                 : QStringLiteral("the user ID %1").arg(user);
+}
+
+// What a file that is not a regular file or a folder is.
+QString kindOf(mode_t mode)
+{
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("of an unknown kind");
+}
+
+enum class Folders { MustExist, Make, WouldMake };
+
+// Folders that a save made, removed again unless it succeeds.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    ~MadeFolders()
+    {
+        if (m_kept)
+            return;
+        for (auto made = m_folders.rbegin(); made != m_folders.rend(); ++made)
+            unlinkat(made->first.get(), made->second.constData(), AT_REMOVEDIR);
+    }
+    MadeFolders(const MadeFolders &) = delete;
+    MadeFolders &operator=(const MadeFolders &) = delete;
+
+    void add(int parent, const QByteArray &name) { m_folders.emplace_back(Descriptor(dup(parent)), name); }
+    void keep() { m_kept = true; }
+
+private:
+    std::vector<std::pair<Descriptor, QByteArray>> m_folders;
+    bool m_kept = false;
+};
+
+// Where the file goes: its folder, held open so that nothing can move
+// it away between the checks and the save, and its name there, which is
+// no symbolic link.
+struct Place {
+    Descriptor folder;
+    QByteArray name;
+    std::optional<struct stat> existing; // the regular file there now
+};
+
+// The names in `path` from the first, without the empty ones and ".".
+std::deque<std::pair<QByteArray, bool>> namesOf(const QByteArray &path, bool fromLink)
+{
+    std::deque<std::pair<QByteArray, bool>> names;
+    for (const QByteArray &name : path.split('/'))
+        if (!name.isEmpty() && name != ".")
+            names.emplace_back(name, fromLink);
+    return names;
+}
+
+// Finds the place of the file at `path`, following symbolic links one
+// name at a time, as the kernel would but checking each link's owner.
+Place findPlace(const QByteArray &path, const Refusal &refuse, Folders folders, MadeFolders &made)
+{
+    const bool absolute = path.startsWith('/');
+    QByteArray reached = absolute ? QByteArrayLiteral("/") : QByteArray();
+    Descriptor folder(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        refuse.because(errno);
+    std::deque<std::pair<QByteArray, bool>> names = namesOf(path, false);
+    if (names.empty())
+        names.emplace_back(".", false);
+    const uid_t runner = geteuid();
+    for (int links = 0;;) {
+        const auto [name, fromLink] = names.front();
+        names.pop_front();
+        const bool last = names.empty();
+        const QByteArray here = joined(reached, name);
+        struct stat status = {};
+        if (fstatat(folder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                refuse.because(errno);
+            if (last)
+                return Place{std::move(folder), name, std::nullopt};
+            if (fromLink || folders == Folders::MustExist)
+                refuse.because(QStringLiteral("the folder “%1” does not exist").arg(shownText(here)));
+            // Nothing further can be in the way.
+            if (folders == Folders::WouldMake)
+                return Place{std::move(folder), name, std::nullopt};
+            if (mkdirat(folder.get(), name.constData(), 0700) != 0) {
+                if (errno != EEXIST)
+                    refuse.cannotMake(here, errno);
+                names.emplace_front(name, fromLink);
+                continue;
+            }
+            made.add(folder.get(), name);
+            // mkdir's mode is cut by the umask.
+            if (fchmodat(folder.get(), name.constData(), 0700, 0) != 0)
+                refuse.cannotMake(here, errno);
+            status.st_mode = S_IFDIR;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (status.st_uid != runner && status.st_uid != 0)
+                refuse.because(
+                    QStringLiteral("the symbolic link “%1” belongs to %2, not to you or root, and is "
+                                   "not followed")
+                        .arg(shownText(here), userName(status.st_uid)));
+            if (++links > MostLinks)
+                refuse.because(ELOOP);
+            char target[PATH_MAX];
+            const ssize_t size = readlinkat(folder.get(), name.constData(), target, sizeof target);
+            if (size <= 0 || size_t(size) == sizeof target)
+                refuse.because(size < 0 ? errno : size == 0 ? ENOENT : ENAMETOOLONG);
+            const QByteArray link(target, size);
+            auto linked = namesOf(link, true);
+            names.insert(names.begin(), linked.begin(), linked.end());
+            if (names.empty())
+                names.emplace_back(".", true);
+            if (link.startsWith('/')) {
+                folder = Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (folder.get() < 0)
+                    refuse.because(errno);
+                reached = "/";
+            }
+            continue;
+        }
+        if (last) {
+            if (S_ISDIR(status.st_mode))
+                refuse.because(QStringLiteral("it is a folder"));
+            if (!S_ISREG(status.st_mode))
+                refuse.because(QStringLiteral("it is %1, not a regular file").arg(kindOf(status.st_mode)));
+            return Place{std::move(folder), name, status};
+        }
+        if (!S_ISDIR(status.st_mode))
+            refuse.because(ENOTDIR);
+        folder = Descriptor(
+            openat(folder.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0)
+            refuse.because(errno);
+        reached = name == ".." ? above(reached) : here;
+    }
+}
+
+// A name for a temporary file beside `name`, no longer than any name may be.
+QByteArray temporaryName(const QByteArray &name)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    // Early in a boot the kernel may have no randomness yet; the clock then
+    // serves, as names that are taken are tried again.
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const auto mixed = quint64(now.tv_nsec) ^ (quint64(getpid()) << 30);
+        for (size_t i = 0; i < sizeof random; ++i)
+            random[i] = static_cast<unsigned char>(mixed >> (6 * i));
+    }
+    QByteArray suffix(".");
+    for (const unsigned char byte : random)
+        suffix += digits[byte % (sizeof digits - 1)];
+    return '.' + name.left(NAME_MAX - 1 - suffix.size()) + suffix;
+}
+
+// A name in a folder, removed when it goes unless it is let go.
+struct TemporaryName {
+    int folder = -1;
+    QByteArray name; // empty: none
+    ~TemporaryName()
+    {
+        if (!name.isEmpty())
+            unlinkat(folder, name.constData(), 0);
+    }
+};
+
+// The new file's content, written into its folder under no name, where
+// the file system allows (O_TMPFILE), or else under a temporary name that
+// goes again unless the file is saved.
+class NewFile {
+public:
+    NewFile(const Place &place, const Refusal &refuse)
+        : m_folder(place.folder.get())
+        , m_refuse(refuse)
+        , m_temporary{m_folder, {}}
+        , m_fd(openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600))
+    {
+        if (m_fd.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+            openNamed(place.name);
+        if (m_fd.get() < 0)
+            refuse.because(errno);
+        struct stat own = {};
+        if (fstat(m_fd.get(), &own) != 0)
+            refuse.because(errno);
+        const std::optional<struct stat> &old = place.existing;
+        if (old && (old->st_uid != own.st_uid || old->st_gid != own.st_gid)
+            && fchown(m_fd.get(), old->st_uid, old->st_gid) != 0)
+            refuse.because(QStringLiteral("it cannot keep the owner and group of the file it replaces (%1)")
+                               .arg(errorText(errno)));
+        if (fchmod(m_fd.get(), 0600) != 0)
+            refuse.because(errno);
+    }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
 
     void write(const QByteArray &content)
     {
         for (qsizetype done = 0; done < content.size();) {
-            const ssize_t count = ::write(m_fd, content.constData() + done, size_t(content.size() - done));
+            const ssize_t count = ::write(m_fd.get(), content.constData() + done,
+                                          size_t(content.size() - done));
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
-                cannotSave(m_target, count < 0 ? errno : EIO);
+                m_refuse.because(count < 0 ? errno : EIO);
             done += count;
         }
-        if (fsync(m_fd) != 0)
-            cannotSave(m_target, errno);
-        const int fd = std::exchange(m_fd, -1);
-        if (close(fd) != 0)
-            cannotSave(m_target, errno);
+        if (fsync(m_fd.get()) != 0)
+            m_refuse.because(errno);
     }
 
     // Gives the file its name, unless one is there and it is to be kept.
-    void rename(Existing existing)
+    void name(const QByteArray &name, Existing existing)
     {
-        const char *from = m_path.constData();
-        const char *to = m_target.constData();
-        if (existing == Existing::Replace) {
-            if (std::rename(from, to) != 0)
-                cannotSave(m_target, errno);
-            m_renamed = true;
+        if (m_temporary.name.isEmpty() && existing == Existing::Keep) {
+            if (linkat(AT_FDCWD, procPath().constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+                refuseNaming(errno);
             return;
         }
-        if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
-            m_renamed = true;
+        if (m_temporary.name.isEmpty())
+            nameTemporarily(name);
+        const char *from = m_temporary.name.constData();
+        if (existing == Existing::Replace) {
+            if (renameat(m_folder, from, m_folder, name.constData()) != 0)
+                refuseNaming(errno);
+            m_temporary.name.clear();
+            return;
+        }
+        if (renameat2(m_folder, from, m_folder, name.constData(), RENAME_NOREPLACE) == 0) {
+            m_temporary.name.clear();
             return;
         }
         // A file system that cannot rename without replacing can still
         // link without replacing; the temporary name then goes.
-        if (errno == EINVAL || errno == ENOSYS) {
-            if (link(from, to) == 0)
-                return;
-        }
-        if (errno == EEXIST)
-            refuseExisting(m_target);
-        cannotSave(m_target, errno);
+        if ((errno == EINVAL || errno == ENOSYS)
+            && linkat(m_folder, from, m_folder, name.constData(), 0) == 0)
+            return;
+        refuseNaming(errno);
     }
 
 private:
-    const QByteArray m_target;
-    QByteArray m_path;
-    int m_fd;
-    bool m_renamed = false;
+    void openNamed(const QByteArray &name)
+    {
+        for (int tries = 0; tries < MostNameTries; ++tries) {
+            const QByteArray temporary = temporaryName(name);
+            m_fd = Descriptor(openat(m_folder, temporary.constData(),
+                                     O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (m_fd.get() >= 0) {
+                m_temporary.name = temporary;
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+        }
+    }
+
+    // Links the unnamed file under a temporary name, to be renamed over
+    // the file it replaces.
+    void nameTemporarily(const QByteArray &name)
+    {
+        for (int tries = 0; tries < MostNameTries; ++tries) {
+            const QByteArray temporary = temporaryName(name);
+            if (linkat(AT_FDCWD, procPath().constData(), m_folder, temporary.constData(), AT_SYMLINK_FOLLOW)
+                == 0) {
+                m_temporary.name = temporary;
+                return;
+            }
+            if (errno != EEXIST)
+                m_refuse.because(errno);
+        }
+        m_refuse.because(EEXIST);
+    }
+
+    QByteArray procPath() const { return "/proc/self/fd/" + QByteArray::number(m_fd.get()); }
+
+    [[noreturn]] void refuseNaming(int error) const
+    {
+        if (error == EEXIST)
+            m_refuse.exists();
+        m_refuse.because(error);
+    }
+
+    const int m_folder;
+    const Refusal &m_refuse;
+    TemporaryName m_temporary; // the file's name until it is saved, if it has one
+    Descriptor m_fd;
 };
 
-// The rename lasts through a crash only once the folder is synced; some
+// The name lasts through a crash only once the folder is synced; some
 // file systems cannot sync a folder, and the file is saved all the same.
-void syncFolder(const QByteArray &folder)
+void syncFolder(int folder)
 {
-    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    const Descriptor synced(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (synced.get() >= 0)
+        fsync(synced.get());
 }
 
 } // namespace
 
 void saveFile(const QByteArray &path, const QByteArray &content, Existing existing, bool makeFolders)
 {
-    const QByteArray target = followLinks(path);
-    if (makeFolders)
-        ::makeFolders(folderOf(target));
-    TemporaryFile file(target);
+    const Refusal refuse(path);
+    MadeFolders made;
+    const Place place = findPlace(path, refuse, makeFolders ? Folders::Make : Folders::MustExist, made);
+    if (place.existing && existing == Existing::Keep)
+        refuse.exists();
+    NewFile file(place, refuse);
     file.write(content);
-    file.rename(existing);
-    syncFolder(folderOf(target));
+    file.name(place.name, existing);
+    made.keep();
+    syncFolder(place.folder.get());
 }
 
-void refuseIfExists(const QByteArray &path)
+void checkSave(const QByteArray &path, Existing existing, bool makeFolders)
 {
-    const QByteArray target = followLinks(path);
-    struct stat status = {};
-    if (lstat(target.constData(), &status) == 0)
-        refuseExisting(target);
+    const Refusal refuse(path);
+    MadeFolders none;
+    const Place place = findPlace(path, refuse, makeFolders ? Folders::WouldMake : Folders::MustExist, none);
+    if (place.existing && existing == Existing::Keep)
+        refuse.exists();
 }

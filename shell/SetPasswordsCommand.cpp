@@ -68,8 +68,7 @@ int runSetPasswords(const QByteArray &path, bool replace)
     }
     try {
         // Said before anything is typed; saving checks again.
-        if (!replace)
-            refuseIfExists(target);
+        checkSave(target, existing, ownFile);
         const std::string first = askForPassword(QStringLiteral("First"));
         const std::string second = askForPassword(QStringLiteral("Second"));
         const QByteArray content = "# Coin Grab's two accepted passwords, as argon2id hashes,\n"

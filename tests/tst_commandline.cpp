@@ -25,10 +25,13 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -64,13 +67,17 @@ Run finish(QProcess &program, const QByteArray &input)
     return {ended ? program.exitCode() : -1, program.readAllStandardOutput(), program.readAllStandardError()};
 }
 
+// inChild: run in the child before the program.
 Run runProgram(const QStringList &arguments, const QByteArray &input = {},
-               const QStringList &environment = {}, Output output = Output::Read)
+               const QStringList &environment = {}, Output output = Output::Read,
+               const std::function<void()> &inChild = {})
 {
     QProcess program;
     prepare(program, environment);
     program.setArguments(arguments);
-    program.setChildProcessModifier([output] {
+    program.setChildProcessModifier([output, &inChild] {
+        if (inChild)
+            inChild();
         if (output == Output::Full)
             dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
         else if (output == Output::Closed)
@@ -250,7 +257,93 @@ mode_t modeOf(const QString &path)
     return status.st_mode & 07777;
 }
 
+// What a test of --set-passwords finds in its folder besides folder/inside
+// and old.ini.
+enum class Fixture {
+    None,
+    Fifo, // fifo.ini
+    Device, // null.ini, a twin of /dev/null
+    LinkToDevice, // link.ini, to null.ini
+    LinkToDevNull, // link.ini, to /dev/null itself
+    OthersLink, // link.ini, to old.ini, owned by nobody
+    OthersFolderLink, // linked, to folder/, owned by nobody
+    DanglingLink, // config/coingrab/coingrab.ini, to elsewhere/a/b/c.ini
+    OthersFile, // old.ini, owned by nobody
+    NoRoomForFiles, // a file size limit of 0 for the program, which ignores SIGXFSZ
+};
+
+// A user other than the one running the test, as root can make it own a file.
+std::optional<std::pair<uid_t, gid_t>> nobody()
+{
+    const passwd *entry = getpwnam("nobody");
+    if (geteuid() != 0 || !entry)
+        return std::nullopt;
+    return std::pair{entry->pw_uid, entry->pw_gid};
+}
+
+// Makes `fixture` in `dir`; a reason to skip where it cannot be made here.
+QString make(Fixture fixture, const QString &dir)
+{
+    const QByteArray root = QFile::encodeName(dir) + '/';
+    const auto done = [](bool made, const char *what) {
+        return made ? QString()
+                    : QStringLiteral("cannot make %1: %2").arg(QLatin1String(what), qt_error_string(errno));
+    };
+    const auto link = [&](const QByteArray &target, const char *name) {
+        return done(symlink(target.constData(), (root + name).constData()) == 0, "a link");
+    };
+    const auto giveToNobody = [&](const char *name) {
+        const auto other = nobody();
+        if (!other)
+            return QStringLiteral("giving a file to another user needs root and a user nobody");
+        return done(lchown((root + name).constData(), other->first, other->second) == 0,
+                    "a file of nobody's");
+    };
+    QString problem;
+    switch (fixture) {
+    case Fixture::None:
+    case Fixture::NoRoomForFiles:
+        return {};
+    case Fixture::Fifo:
+        return done(mkfifo((root + "fifo.ini").constData(), 0600) == 0, "a FIFO");
+    case Fixture::Device:
+    case Fixture::LinkToDevice:
+        if (geteuid() != 0)
+            return QStringLiteral("making a device node needs root");
+        problem = done(mknod((root + "null.ini").constData(), S_IFCHR | 0666, makedev(1, 3)) == 0,
+                       "a device node");
+        return problem.isEmpty() && fixture == Fixture::LinkToDevice ? link("null.ini", "link.ini") : problem;
+    case Fixture::LinkToDevNull:
+        return link("/dev/null", "link.ini");
+    case Fixture::OthersLink:
+        problem = link("old.ini", "link.ini");
+        return problem.isEmpty() ? giveToNobody("link.ini") : problem;
+    case Fixture::OthersFolderLink:
+        problem = link("folder", "linked");
+        return problem.isEmpty() ? giveToNobody("linked") : problem;
+    case Fixture::OthersFile:
+        return giveToNobody("old.ini");
+    case Fixture::DanglingLink:
+        if (!QDir(dir).mkpath(QStringLiteral("config/coingrab")))
+            return done(false, "the folders");
+        return link(root + "elsewhere/a/b/c.ini", "config/coingrab/coingrab.ini");
+    }
+    return {};
+}
+
+// What is at `path`, as lstat tells: its type and mode, device number,
+// owner and group; empty when nothing is.
+QList<qint64> whatIs(const QString &path)
+{
+    struct stat status = {};
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {qint64(status.st_mode), qint64(status.st_rdev), qint64(status.st_uid), qint64(status.st_gid)};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Fixture)
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -277,6 +370,8 @@ private Q_SLOTS:
     void setPasswordsRefuses();
     void setPasswordsSavesSettingsTheGameAccepts_data();
     void setPasswordsSavesSettingsTheGameAccepts();
+    void setPasswordsSavesWhereItIsTold_data();
+    void setPasswordsSavesWhereItIsTold();
     void setPasswordsForceReplacesAtOnce();
     void namesInBytesReachTheFile_data();
     void namesInBytesReachTheFile();
@@ -590,50 +685,93 @@ void CommandLineTest::noDisplayIsToldByName()
 void CommandLineTest::setPasswordsRefuses_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QStringList>("arguments"); // %dir stands for a new empty folder
+    QTest::addColumn<QStringList>(
+        "arguments"); // %dir stands for a new folder, as setPasswordsRefuses makes it
     QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<Fixture>("fixture");
     QTest::addColumn<QString>("target"); // the file that must be as it was
     QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("message"); // %dir as above
 
     const QStringList file{QStringLiteral("--config"), QStringLiteral("%dir/coingrab.ini")};
     const QString target = QStringLiteral("%dir/coingrab.ini");
+    const auto config = [](const char *name) {
+        return QStringList{QStringLiteral("--config"), QStringLiteral("%dir/") + QLatin1String(name)};
+    };
+    const auto forced = [](const char *name) {
+        return QStringList{QStringLiteral("--set-passwords"), QStringLiteral("--force"),
+                           QStringLiteral("--config"), QStringLiteral("%dir/") + QLatin1String(name)};
+    };
+    const auto at = [](const char *name) { return QStringLiteral("%dir/") + QLatin1String(name); };
+    const QStringList none;
     QTest::newRow("a first password of small letters")
-        << QByteArray("goldcoins\ngoldcoins\nTREASURES\nTREASURES\n") << file << QStringList() << target << 2
+        << QByteArray("goldcoins\ngoldcoins\nTREASURES\nTREASURES\n") << file << none << Fixture::None
+        << target << 2
         << QByteArray("the first password must be exactly nine capital letters A to Z; nothing was saved");
     QTest::newRow("a second password too short")
-        << QByteArray("GOLDCOINS\nGOLDCOINS\nTREASURE\nTREASURE\n") << file << QStringList() << target << 2
-        << QByteArray("the second password must be exactly nine capital letters A to Z");
+        << QByteArray("GOLDCOINS\nGOLDCOINS\nTREASURE\nTREASURE\n") << file << none << Fixture::None << target
+        << 2 << QByteArray("the second password must be exactly nine capital letters A to Z");
     QTest::newRow("the first typed differently")
-        << QByteArray("GOLDCOINS\nGOLDCOINZ\nTREASURES\nTREASURES\n") << file << QStringList() << target << 2
-        << QByteArray("the first password was typed differently the second time");
+        << QByteArray("GOLDCOINS\nGOLDCOINZ\nTREASURES\nTREASURES\n") << file << none << Fixture::None
+        << target << 2 << QByteArray("the first password was typed differently the second time");
     QTest::newRow("the second typed differently")
-        << QByteArray("GOLDCOINS\nGOLDCOINS\nTREASURES\nTREASURE\n") << file << QStringList() << target << 2
-        << QByteArray("the second password was typed differently the second time");
-    QTest::newRow("no input") << QByteArray() << file << QStringList() << target << 2
+        << QByteArray("GOLDCOINS\nGOLDCOINS\nTREASURES\nTREASURE\n") << file << none << Fixture::None
+        << target << 2 << QByteArray("the second password was typed differently the second time");
+    QTest::newRow("no input") << QByteArray() << file << none << Fixture::None << target << 2
                               << QByteArray("the input ended before the first password");
-    QTest::newRow("three lines") << QByteArray("GOLDCOINS\nGOLDCOINS\nTREASURES\n") << file << QStringList()
-                                 << target << 2
+    QTest::newRow("three lines") << QByteArray("GOLDCOINS\nGOLDCOINS\nTREASURES\n") << file << none
+                                 << Fixture::None << target << 2
                                  << QByteArray("the input ended before the second password was typed again");
     QTest::newRow("a file there already")
-        << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("%dir/old.ini")}
-        << QStringList() << QStringLiteral("%dir/old.ini") << 2
+        << FourLines << config("old.ini") << none << Fixture::None << at("old.ini") << 2
         << QByteArray("exists already; nothing was saved. Give --force to replace it.");
-    QTest::newRow("a folder in the way, with --force")
-        << FourLines
-        << QStringList{QStringLiteral("--set-passwords"), QStringLiteral("--force"),
-                       QStringLiteral("--config"), QStringLiteral("%dir/folder")}
-        << QStringList() << QStringLiteral("%dir/folder/inside") << 74 << QByteArray("Is a directory");
     QTest::newRow("a folder that is a file")
-        << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("%dir/old.ini/coingrab.ini")}
-        << QStringList() << QStringLiteral("%dir/old.ini") << 74 << QByteArray("Not a directory");
+        << FourLines << config("old.ini/coingrab.ini") << none << Fixture::None << at("old.ini") << 74
+        << QByteArray("Not a directory");
+    // What is not a regular file is never replaced, nor said to be one
+    // that --force would replace.
+    QTest::newRow("a folder")
+        << FourLines << config("folder") << none << Fixture::None << at("folder/inside") << 74
+        << QByteArray("cannot save the settings file “%dir/folder”: it is a folder; nothing was saved");
+    QTest::newRow("a folder, with --force")
+        << FourLines << forced("folder") << none << Fixture::None << at("folder/inside") << 74
+        << QByteArray("“%dir/folder”: it is a folder");
+    QTest::newRow("a FIFO, with --force")
+        << FourLines << forced("fifo.ini") << none << Fixture::Fifo << at("fifo.ini") << 74
+        << QByteArray("“%dir/fifo.ini”: it is a FIFO, not a regular file");
+    QTest::newRow("a device, with --force")
+        << FourLines << forced("null.ini") << none << Fixture::Device << at("null.ini") << 74
+        << QByteArray("“%dir/null.ini”: it is a device, not a regular file");
+    QTest::newRow("a link to a device, with --force")
+        << FourLines << forced("link.ini") << none << Fixture::LinkToDevice << at("null.ini") << 74
+        << QByteArray("“%dir/link.ini”: it is a device, not a regular file");
+    QTest::newRow("a link to /dev/null")
+        << FourLines << config("link.ini") << none << Fixture::LinkToDevNull << QStringLiteral("/dev/null")
+        << 74 << QByteArray("it is a device, not a regular file");
+    // Another user's link steers no write, in the name or on the way.
+    QTest::newRow("another user's link, with --force")
+        << FourLines << forced("link.ini") << none << Fixture::OthersLink << at("old.ini") << 74
+        << QByteArray("the symbolic link “%dir/link.ini” belongs to the user “nobody”, not to you or root");
+    QTest::newRow("another user's link on the way, with --force")
+        << FourLines << forced("linked/new.ini") << none << Fixture::OthersFolderLink << at("folder/new.ini")
+        << 74 << QByteArray("the symbolic link “%dir/linked” belongs to the user “nobody”");
+    // Only the folders of the user's own file are made, not a link's.
+    QTest::newRow("the user's file a dangling link")
+        << FourLines << none << QStringList{QStringLiteral("XDG_CONFIG_HOME=%dir/config")}
+        << Fixture::DanglingLink << at("elsewhere") << 74
+        << QByteArray("the folder “%dir/elsewhere” does not exist");
+    // The folders made for a file that cannot be saved go again.
+    QTest::newRow("a full disk") << FourLines << none
+                                 << QStringList{QStringLiteral("XDG_CONFIG_HOME=%dir/new/config")}
+                                 << Fixture::NoRoomForFiles << at("new") << 74
+                                 << QByteArray("File too large");
     // Places that even root cannot write.
     QTest::newRow("a folder that cannot be made")
-        << FourLines << QStringList() << QStringList{QStringLiteral("XDG_CONFIG_HOME=/proc/coingrab")}
+        << FourLines << none << QStringList{QStringLiteral("XDG_CONFIG_HOME=/proc/coingrab")} << Fixture::None
         << target << 74 << QByteArray("cannot make the folder “/proc/coingrab”");
     QTest::newRow("a read-only place")
-        << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("/proc/coingrab.ini")}
-        << QStringList() << target << 74 << QByteArray("cannot save the settings file “/proc/coingrab.ini”");
+        << FourLines << QStringList{QStringLiteral("--config"), QStringLiteral("/proc/coingrab.ini")} << none
+        << Fixture::None << target << 74 << QByteArray("cannot save the settings file “/proc/coingrab.ini”");
 }
 
 void CommandLineTest::setPasswordsRefuses()
@@ -641,6 +779,7 @@ void CommandLineTest::setPasswordsRefuses()
     QFETCH(QByteArray, input);
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
+    QFETCH(Fixture, fixture);
     QFETCH(QString, target);
     QFETCH(int, status);
     QFETCH(QByteArray, message);
@@ -648,21 +787,31 @@ void CommandLineTest::setPasswordsRefuses()
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder/inside")));
     QFile old(dir.filePath(QStringLiteral("old.ini")));
     QVERIFY(writeSettingsFile(old.fileName(), "Password1 = kept\n"));
+    if (const QString reason = make(fixture, dir.path()); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     const QStringList before = entriesOf(dir.path());
     target.replace(QStringLiteral("%dir"), dir.path());
-    const bool existed = QFileInfo::exists(target);
+    const QList<qint64> was = whatIs(target);
 
     if (!arguments.contains(QStringLiteral("--set-passwords")))
         arguments.prepend(QStringLiteral("--set-passwords"));
     arguments.replaceInStrings(QStringLiteral("%dir"), dir.path());
-    const Run run = runProgram(arguments, input, environment);
+    environment.replaceInStrings(QStringLiteral("%dir"), dir.path());
+    message.replace("%dir", QFile::encodeName(dir.path()));
+    const Run run = runProgram(arguments, input, environment, Output::Read, [fixture] {
+        if (fixture == Fixture::NoRoomForFiles) {
+            const rlimit none{0, 0};
+            signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &none);
+        }
+    });
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.startsWith("coingrab: "), run.err.constData());
     QVERIFY2(run.err.contains(message), run.err.constData());
     QVERIFY2(!run.err.contains("GOLDCOINS") && !run.err.contains("TREASURE"), run.err.constData());
     // Nothing made, nothing left behind, nothing changed.
     QCOMPARE(entriesOf(dir.path()), before);
-    QCOMPARE(QFileInfo::exists(target), existed);
+    QCOMPARE(whatIs(target), was);
     QFile kept(old.fileName());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("Password1 = kept\n"));
@@ -672,14 +821,18 @@ void CommandLineTest::setPasswordsSavesSettingsTheGameAccepts_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("two words") << TestPassword1 << TestPassword2;
-    QTest::newRow("one word for both") << TestPassword2 << TestPassword2;
+    QTest::addColumn<mode_t>("umask");
+    QTest::newRow("two words") << TestPassword1 << TestPassword2 << mode_t(022);
+    QTest::newRow("one word for both") << TestPassword2 << TestPassword2 << mode_t(022);
+    // The folders are the user's alone, and usable, whatever the umask.
+    QTest::newRow("a umask that takes every bit") << TestPassword1 << TestPassword2 << mode_t(0777);
 }
 
 void CommandLineTest::setPasswordsSavesSettingsTheGameAccepts()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QFETCH(mode_t, umask);
     QTemporaryDir dir;
     // The user's own file, in folders that do not exist yet.
     const QString config = dir.filePath(QStringLiteral("home/config"));
@@ -693,7 +846,8 @@ void CommandLineTest::setPasswordsSavesSettingsTheGameAccepts()
     const QByteArray input = (QStringList{first, first, second, second}.join(u'\n') + u'\n').toLatin1();
     const QStringList environment{QStringLiteral("XDG_CONFIG_HOME=") + config,
                                   QStringLiteral("XDG_CONFIG_DIRS=") + dir.filePath(QStringLiteral("etc"))};
-    const Run run = runProgram({QStringLiteral("--set-passwords")}, input, environment);
+    const Run run = runProgram({QStringLiteral("--set-passwords")}, input, environment, Output::Read,
+                               [umask] { ::umask(umask); });
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.contains(path.toUtf8()), run.err.constData());
@@ -719,6 +873,54 @@ void CommandLineTest::setPasswordsSavesSettingsTheGameAccepts()
     const Run game = runProgram({}, {}, environment);
     QCOMPARE(game.status, 1);
     QVERIFY2(game.err.contains("no display could be opened"), game.err.constData());
+}
+
+void CommandLineTest::setPasswordsSavesWhereItIsTold_data()
+{
+    QTest::addColumn<QString>("name"); // the file's name in the test's folder
+    QTest::addColumn<Fixture>("fixture");
+    QTest::addColumn<bool>("force");
+    // The longest name a file may have: a temporary name beside it must
+    // be no longer.
+    const QString longest(NAME_MAX, u'n');
+    QTest::newRow("a name of 255 bytes") << longest << Fixture::None << false;
+    QTest::newRow("a name of 255 bytes, replaced") << longest << Fixture::None << true;
+    // Root setting a user's passwords leaves the user a file to read.
+    QTest::newRow("another user's file, replaced")
+        << QStringLiteral("old.ini") << Fixture::OthersFile << true;
+}
+
+void CommandLineTest::setPasswordsSavesWhereItIsTold()
+{
+    QFETCH(QString, name);
+    QFETCH(Fixture, fixture);
+    QFETCH(bool, force);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(writeSettingsFile(dir.filePath(QStringLiteral("old.ini")), "Password1 = old\n"));
+    if (force && name != QStringLiteral("old.ini"))
+        QVERIFY(writeSettingsFile(path, "Password1 = old\n"));
+    if (const QString reason = make(fixture, dir.path()); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    const QList<qint64> was = whatIs(path);
+    const QStringList before = entriesOf(dir.path());
+
+    QStringList arguments{QStringLiteral("--set-passwords"), QStringLiteral("--config"), path};
+    if (force)
+        arguments.append(QStringLiteral("--force"));
+    const Run run = runProgram(arguments, FourLines);
+    QCOMPARE(run.status, 0);
+    QStringList expected = before;
+    if (!expected.contains(name))
+        expected.append(name);
+    expected.sort();
+    QCOMPARE(entriesOf(dir.path()), expected);
+    QCOMPARE(modeOf(path), mode_t(0600));
+    // The owner and group of the file it replaced, or the runner's.
+    const QList<qint64> now = whatIs(path);
+    const QList<qint64> owner = was.isEmpty() ? QList<qint64>{geteuid(), getegid()} : was.mid(2);
+    QCOMPARE(now.mid(2), owner);
+    QCOMPARE(PasswordCheck(loadSettings(path.toUtf8()), TestPassword1), CheckResult::FirstPassword);
 }
 
 void CommandLineTest::setPasswordsForceReplacesAtOnce()

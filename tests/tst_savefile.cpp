@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+// Saving a file in the test's own process, where the system calls that
+// saving makes can be watched or made to fail: the test program's own
+// definitions of them stand in for the C library's.
+#include "shell/SaveFile.h"
+#include "shell/core/Failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+bool noUnnamedFiles = false; // as on a file system without O_TMPFILE
+bool fchmodFails = false;
+QString watchedFolder; // whose entries are taken at the first naming
+std::optional<QStringList> entriesAtNaming;
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A file is given a name: by a link or a rename.
+void naming()
+{
+    if (!watchedFolder.isEmpty() && !entriesAtNaming)
+        entriesAtNaming = entriesOf(watchedFolder);
+}
+
+template <typename Function>
+Function real(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+qsizetype openFiles()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
+} // namespace
+
+extern "C" int openat(int folder, const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, unsigned));
+        va_end(arguments);
+    }
+    if (noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    static const auto call = real<int (*)(int, const char *, int, ...)>("openat");
+    return call(folder, path, flags, mode);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (fchmodFails) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto call = real<int (*)(int, mode_t)>("fchmod");
+    return call(fd, mode);
+}
+
+extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) noexcept
+{
+    naming();
+    static const auto call = real<int (*)(int, const char *, int, const char *, int)>("linkat");
+    return call(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
+{
+    naming();
+    static const auto call = real<int (*)(int, const char *, int, const char *)>("renameat");
+    return call(fromFolder, from, toFolder, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const char *to,
+                         unsigned flags) noexcept
+{
+    naming();
+    static const auto call = real<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
+    return call(fromFolder, from, toFolder, to, flags);
+}
+
+Q_DECLARE_METATYPE(Existing)
+
+class SaveFileTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void nothingHasANameUntilItIsWhole_data();
+    void nothingHasANameUntilItIsWhole();
+    void savesWithoutUnnamedFiles_data();
+    void savesWithoutUnnamedFiles();
+    void failureLeavesNothing_data();
+    void failureLeavesNothing();
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+};
+
+void SaveFileTest::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+}
+
+void SaveFileTest::cleanup()
+{
+    noUnnamedFiles = false;
+    fchmodFails = false;
+    watchedFolder.clear();
+    entriesAtNaming.reset();
+    m_dir.reset();
+}
+
+void SaveFileTest::nothingHasANameUntilItIsWhole_data()
+{
+    QTest::addColumn<Existing>("existing");
+    QTest::newRow("a new file") << Existing::Keep;
+    QTest::newRow("a file replaced") << Existing::Replace;
+}
+
+// Killed at any moment before the file is named, the program leaves no
+// file behind: it was written under no name.
+void SaveFileTest::nothingHasANameUntilItIsWhole()
+{
+    QFETCH(Existing, existing);
+    const QString path = m_dir->filePath(QStringLiteral("c.ini"));
+    const int probe = open(QFile::encodeName(m_dir->path()).constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        QSKIP("the test's file system has no O_TMPFILE");
+    close(probe);
+    if (existing == Existing::Replace)
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    const QStringList before = entriesOf(m_dir->path());
+    watchedFolder = m_dir->path();
+
+    saveFile(QFile::encodeName(path), "Password1 = new\n", existing, false);
+    QVERIFY(entriesAtNaming.has_value());
+    QCOMPARE(*entriesAtNaming, before);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("c.ini")});
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("Password1 = new\n"));
+}
+
+void SaveFileTest::savesWithoutUnnamedFiles_data()
+{
+    QTest::addColumn<Existing>("existing");
+    QTest::newRow("a new file") << Existing::Keep;
+    QTest::newRow("a file replaced") << Existing::Replace;
+}
+
+// Where the file system has no O_TMPFILE.
+void SaveFileTest::savesWithoutUnnamedFiles()
+{
+    QFETCH(Existing, existing);
+    const QString path = m_dir->filePath(QStringLiteral("c.ini"));
+    if (existing == Existing::Replace)
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    const QStringList before = entriesOf(m_dir->path());
+    watchedFolder = m_dir->path();
+    noUnnamedFiles = true;
+    saveFile(QFile::encodeName(path), "Password1 = new\n", existing, false);
+    // Written under a temporary name beside the file, which then goes.
+    QVERIFY(entriesAtNaming.has_value());
+    QCOMPARE(entriesAtNaming->size(), before.size() + 1);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("c.ini")});
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("Password1 = new\n"));
+}
+
+void SaveFileTest::failureLeavesNothing_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("fchmod fails on an unnamed file") << true;
+    QTest::newRow("fchmod fails on a named one") << false;
+}
+
+// Neither the temporary file, nor its descriptor, nor the folders made
+// for it outlive a failed save.
+void SaveFileTest::failureLeavesNothing()
+{
+    QFETCH(bool, unnamed);
+    const QString path = m_dir->filePath(QStringLiteral("new/folders/c.ini"));
+    const qsizetype files = openFiles();
+    noUnnamedFiles = !unnamed;
+    fchmodFails = true;
+    try {
+        saveFile(QFile::encodeName(path), "Password1 = new\n", Existing::Keep, true);
+        QFAIL("saved all the same");
+    } catch (const Failure &error) {
+        QCOMPARE(error.status(), int(ExitOutputError));
+        QVERIFY2(error.message().contains(QStringLiteral("nothing was saved")), qPrintable(error.message()));
+    }
+    fchmodFails = false;
+    QCOMPARE(entriesOf(m_dir->path()), QStringList());
+    QCOMPARE(openFiles(), files);
+}
+
+QTEST_GUILESS_MAIN(SaveFileTest)
+#include "tst_savefile.moc"
