@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -26,6 +27,8 @@ bool noUnnamedFiles = false; // as on a file system without O_TMPFILE
 bool fchmodFails = false;
 QString watchedFolder; // whose entries are taken at the first naming
 std::optional<QStringList> entriesAtNaming;
+QString madeAtNaming; // a file that another program saves just then
+const QByteArray OtherContent = "Password1 = another program's\n";
 
 QStringList entriesOf(const QString &folder)
 {
@@ -35,6 +38,11 @@ QStringList entriesOf(const QString &folder)
 // A file is given a name: by a link or a rename.
 void naming()
 {
+    if (!madeAtNaming.isEmpty()) {
+        QFile other(std::exchange(madeAtNaming, {}));
+        if (!other.open(QIODevice::WriteOnly | QIODevice::NewOnly) || other.write(OtherContent) < 0)
+            qFatal("cannot save the other program's file");
+    }
     if (!watchedFolder.isEmpty() && !entriesAtNaming)
         entriesAtNaming = entriesOf(watchedFolder);
 }
@@ -113,6 +121,8 @@ private Q_SLOTS:
     void nothingHasANameUntilItIsWhole();
     void savesWithoutUnnamedFiles_data();
     void savesWithoutUnnamedFiles();
+    void keepsAFileMadeAtTheLastMoment_data();
+    void keepsAFileMadeAtTheLastMoment();
     void failureLeavesNothing_data();
     void failureLeavesNothing();
 
@@ -132,6 +142,7 @@ void SaveFileTest::cleanup()
     fchmodFails = false;
     watchedFolder.clear();
     entriesAtNaming.reset();
+    madeAtNaming.clear();
     m_dir.reset();
 }
 
@@ -191,6 +202,34 @@ void SaveFileTest::savesWithoutUnnamedFiles()
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("Password1 = new\n"));
+}
+
+void SaveFileTest::keepsAFileMadeAtTheLastMoment_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("an unnamed file") << true;
+    QTest::newRow("a named one") << false;
+}
+
+// Existing::Keep: the naming itself refuses to replace, so a file that
+// another program saves after every check is kept all the same.
+void SaveFileTest::keepsAFileMadeAtTheLastMoment()
+{
+    QFETCH(bool, unnamed);
+    const QString path = m_dir->filePath(QStringLiteral("c.ini"));
+    noUnnamedFiles = !unnamed;
+    madeAtNaming = path;
+    try {
+        saveFile(QFile::encodeName(path), "Password1 = new\n", Existing::Keep, false);
+        QFAIL("saved over the other program's file");
+    } catch (const Failure &error) {
+        QCOMPARE(error.status(), int(ExitUsage));
+        QVERIFY2(error.message().contains(QStringLiteral("exists already")), qPrintable(error.message()));
+    }
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("c.ini")});
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), OtherContent);
 }
 
 void SaveFileTest::failureLeavesNothing_data()

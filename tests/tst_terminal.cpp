@@ -6,6 +6,8 @@
 #include "gate/Settings.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,6 +172,24 @@ private:
     pid_t m_child;
 };
 
+// Waits for each of the four prompts of --set-passwords, unless `shown`
+// ends with it already, and answers it; `shown` gets what the terminal
+// shows meanwhile.
+void answerPrompts(int terminal, QByteArray &shown)
+{
+    const std::pair<const char *, const char *> steps[] = {{"First password: ", "GOLDCOINS\n"},
+                                                           {"First password again: ", "GOLDCOINS\n"},
+                                                           {"Second password: ", "TREASURES\n"},
+                                                           {"Second password again: ", "TREASURES\n"}};
+    for (const auto &[prompt, password] : steps) {
+        if (!shown.endsWith(prompt))
+            shown += readTerminal(terminal, prompt);
+        QVERIFY2(shown.endsWith(prompt), shown.constData());
+        QVERIFY(!echoes(terminal));
+        type(terminal, password);
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Start)
@@ -183,6 +203,7 @@ private Q_SLOTS:
     void signalAtThePromptIsNotLost_data();
     void signalAtThePromptIsNotLost();
     void setPasswordsAsksTwiceForEach();
+    void setPasswordsKeepsAFileMadeWhileTyping();
 };
 
 void TerminalTest::hashPasswordDoesNotEcho()
@@ -273,16 +294,9 @@ void TerminalTest::setPasswordsAsksTwiceForEach()
         QSKIP("this machine gives no pseudo-terminal");
     const int terminal = program.terminal();
     QByteArray shown;
-    const std::pair<const char *, const char *> steps[] = {{"First password: ", "GOLDCOINS\n"},
-                                                           {"First password again: ", "GOLDCOINS\n"},
-                                                           {"Second password: ", "TREASURES\n"},
-                                                           {"Second password again: ", "TREASURES\n"}};
-    for (const auto &[prompt, password] : steps) {
-        shown += readTerminal(terminal, prompt);
-        QVERIFY2(shown.endsWith(prompt), shown.constData());
-        QVERIFY(!echoes(terminal));
-        type(terminal, password);
-    }
+    answerPrompts(terminal, shown);
+    if (QTest::currentTestFailed())
+        return;
     shown += readTerminal(terminal);
     QCOMPARE(program.finish(), 0);
     QVERIFY2(shown.contains("the two passwords are saved in"), shown.constData());
@@ -290,6 +304,37 @@ void TerminalTest::setPasswordsAsksTwiceForEach()
     const Settings settings = loadSettings(path);
     QCOMPARE(PasswordCheck(settings, QStringLiteral("GOLDCOINS")), CheckResult::FirstPassword);
     QCOMPARE(PasswordCheck(settings, QStringLiteral("TREASURES")), CheckResult::SecondPassword);
+}
+
+// Without --force, a file that another program saves while the passwords
+// are typed is kept: the check before the prompts is made again, with the
+// naming itself.
+void TerminalTest::setPasswordsKeepsAFileMadeWhileTyping()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("coingrab.ini"));
+    const QByteArray name = QFile::encodeName(path);
+    OnTerminal program({"--set-passwords", "--config", name.constData()}, Start::Alone);
+    if (!program.started())
+        QSKIP("this machine gives no pseudo-terminal");
+    const int terminal = program.terminal();
+    QByteArray shown = readTerminal(terminal, "First password: ");
+    QVERIFY2(shown.endsWith("First password: "), shown.constData());
+    QFile other(path);
+    QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    QVERIFY(other.write("Password1 = another program's\n") > 0 && other.flush());
+    other.close();
+    answerPrompts(terminal, shown);
+    if (QTest::currentTestFailed())
+        return;
+    shown += readTerminal(terminal);
+    QCOMPARE(program.finish(), 2);
+    QVERIFY2(shown.contains("exists already; nothing was saved"), shown.constData());
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("Password1 = another program's\n"));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("coingrab.ini")});
 }
 
 QTEST_GUILESS_MAIN(TerminalTest)
