@@ -88,6 +88,7 @@ private Q_SLOTS:
 private:
     // Writes the file `name` in the test's folder.
     QString write(const QByteArray &content, const QString &name = QStringLiteral("coingrab.ini"));
+    // A null string where the machine gives no pseudo-terminal.
     QString unreadable(Unreadable kind);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -318,9 +319,10 @@ QString SettingsTest::unreadable(Unreadable kind)
     case Unreadable::Terminal: {
         // A terminal with nothing typed: a read would wait for a line.
         const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal >= 0)
+            m_openFiles.push_back(terminal);
         if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
-            qFatal("cannot open a pseudo-terminal");
-        m_openFiles.push_back(terminal);
+            return {};
         return QString::fromLocal8Bit(::ptsname(terminal));
     }
     case Unreadable::Pipe: {
@@ -340,6 +342,8 @@ void SettingsTest::refusesMissingAndUnreadableFiles()
     QFETCH(Unreadable, kind);
     QFETCH(QString, problem);
     const QString path = unreadable(kind);
+    if (path.isNull())
+        QSKIP("this machine gives no pseudo-terminal");
     try {
         loadSettings(path.toUtf8());
         QFAIL("the settings were accepted");
