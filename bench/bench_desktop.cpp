@@ -12,6 +12,7 @@
 // own, to compare a change with the code before it. With BENCH_SAMPLES set
 // it also prints every sample, and when each window was mapped, on stderr.
 #include "bench/Quantile.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/XServer.h"
 
@@ -262,7 +263,9 @@ struct Checks {
 // also the first in its process, when none of the memory is in use yet.
 std::pair<double, double> derivationsMs(const QString &settingsPath)
 {
+    const QTemporaryDir home;
     QProcess derivation;
+    derivation.setProcessEnvironment(sessionEnvironment(home.path()));
     derivation.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_derivation"),
                      {settingsPath});
     if (!derivation.waitForFinished() || derivation.exitCode() != 0)

@@ -4,6 +4,7 @@
 #include "gate/PasswordHash.h"
 #include "gate/Settings.h"
 #include "shell/ProgramInfo.h"
+#include "tests/support/Processes.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestSettings.h"
 
@@ -45,14 +46,11 @@ struct Run {
 // How the program's standard output is left.
 enum class Output { Read, Full, Closed };
 
-// Sets `program` to be the real program with no display: DISPLAY,
-// WAYLAND_DISPLAY and QT_QPA_PLATFORM unset, then `environment`
-// ("NAME=value") added.
-void prepare(QProcess &program, const QStringList &environment)
+// Sets `program` to be the real program in a desktop session with no
+// display, `home` its home, and `environment` ("NAME=value") added.
+void prepare(QProcess &program, const QTemporaryDir &home, const QStringList &environment)
 {
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        variables.remove(QString::fromLatin1(name));
+    QProcessEnvironment variables = sessionEnvironment(home.path());
     for (const QString &variable : environment)
         variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1, -1));
     program.setProcessEnvironment(variables);
@@ -72,8 +70,9 @@ Run runProgram(const QStringList &arguments, const QByteArray &input = {},
                const QStringList &environment = {}, Output output = Output::Read,
                const std::function<void()> &inChild = {})
 {
+    const QTemporaryDir home;
     QProcess program;
-    prepare(program, environment);
+    prepare(program, home, environment);
     program.setArguments(arguments);
     program.setChildProcessModifier([output, &inChild] {
         if (inChild)
@@ -106,8 +105,9 @@ Run runWithBytes(const QByteArrayList &arguments, const QByteArray &input = {},
                  const QByteArrayList &environment = {}, const std::function<void()> &inChild = {},
                  const QString &folder = {}, const QByteArray &binary = COINGRAB_BINARY)
 {
+    const QTemporaryDir home;
     QProcess program;
-    prepare(program, {});
+    prepare(program, home, {});
     const QProcessEnvironment inherited = program.processEnvironment();
     QByteArrayList variables;
     for (const QString &name : inherited.keys()) {
@@ -500,8 +500,9 @@ void CommandLineTest::hashPasswordOutOfMemory()
 {
     if (AddressSanitizerBuild)
         QSKIP("AddressSanitizer cannot start under an address-space limit");
+    const QTemporaryDir home;
     QProcess waiting;
-    prepare(waiting, {});
+    prepare(waiting, home, {});
     waiting.setArguments({QStringLiteral("--hash-password")});
     waiting.start();
     QVERIFY(waiting.waitForStarted());
@@ -513,7 +514,7 @@ void CommandLineTest::hashPasswordOutOfMemory()
     // Room for all that it has mapped, not for the 19 MiB that hashing needs.
     const rlim_t limit = rlim_t(used) + 8 * 1024 * 1024;
     QProcess program;
-    prepare(program, {});
+    prepare(program, home, {});
     program.setArguments({QStringLiteral("--hash-password")});
     program.setChildProcessModifier([limit] {
         const rlimit addressSpace{limit, limit};

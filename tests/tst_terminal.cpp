@@ -4,6 +4,7 @@
 #include "gate/PasswordCheck.h"
 #include "gate/PasswordHash.h"
 #include "gate/Settings.h"
+#include "tests/support/Processes.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,14 +35,23 @@ enum class Start {
     ErrorsToClosedPipe,
 };
 
-// The program, as `arguments` ask, with a terminal of its own, started as
-// `start` says. Returns the child, or -1.
-pid_t startOnTerminal(const std::vector<const char *> &arguments, Start start, int &terminal)
+// The program, as `arguments` ask, with a terminal of its own and a
+// desktop session's environment with `home`, started as `start` says.
+// Returns the child, or -1.
+pid_t startOnTerminal(const std::vector<const char *> &arguments, const QString &home, Start start,
+                      int &terminal)
 {
     std::vector<char *> argv{const_cast<char *>("coingrab")};
     for (const char *argument : arguments)
         argv.push_back(const_cast<char *>(argument));
     argv.push_back(nullptr);
+    std::vector<QByteArray> variables;
+    for (const QString &variable : sessionEnvironment(home).toStringList())
+        variables.push_back(variable.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child != 0)
         return child;
@@ -52,7 +62,7 @@ pid_t startOnTerminal(const std::vector<const char *> &arguments, Start start, i
         signal(SIGPIPE, SIG_DFL);
     }
     if (start != Start::AsJob) {
-        execv(COINGRAB_BINARY, argv.data());
+        execve(COINGRAB_BINARY, argv.data(), envp.data());
         _exit(127);
     }
     // Only what is safe between fork and exec from here on.
@@ -62,7 +72,7 @@ pid_t startOnTerminal(const std::vector<const char *> &arguments, Start start, i
         setpgid(0, 0);
         tcsetpgrp(STDIN_FILENO, getpid());
         signal(SIGTTOU, SIG_DFL);
-        execv(COINGRAB_BINARY, argv.data());
+        execve(COINGRAB_BINARY, argv.data(), envp.data());
         _exit(127);
     }
     setpgid(job, job);
@@ -119,7 +129,7 @@ void type(int terminal, const QByteArray &keys)
 class OnTerminal {
 public:
     OnTerminal(const std::vector<const char *> &arguments, Start start)
-        : m_child(startOnTerminal(arguments, start, m_terminal))
+        : m_child(startOnTerminal(arguments, m_home.path(), start, m_terminal))
     {
     }
     ~OnTerminal()
@@ -168,6 +178,7 @@ private:
             close(std::exchange(m_terminal, -1));
     }
 
+    const QTemporaryDir m_home;
     int m_terminal = -1;
     pid_t m_child;
 };

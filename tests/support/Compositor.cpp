@@ -109,10 +109,7 @@ bool Compositor::start()
     } else {
         endWithTest(m_sway);
     }
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    environment.insert(QStringLiteral("HOME"), m_swayRuntime.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_swayRuntime.path());
+    QProcessEnvironment environment = sessionEnvironment(m_swayRuntime.path());
     environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
     environment.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
     environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
@@ -180,10 +177,7 @@ bool Compositor::attachKeyboard()
 
 QProcessEnvironment Compositor::clientEnvironment() const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "SWAYSOCK", "I3SOCK"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_clientRuntime.path());
+    QProcessEnvironment environment = sessionEnvironment(m_clientRuntime.path());
     // libwayland takes an absolute path to another user's socket.
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_display);
     environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));

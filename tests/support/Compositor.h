@@ -38,8 +38,9 @@ public:
     bool isRunning() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
 
-    // What a client of this compositor runs with: its display, a runtime
-    // directory of its own, a Wayland session and no X display.
+    // What a client of this compositor runs with: a Wayland desktop
+    // session's environment, with its display and a home and runtime
+    // directory that the clients share, and no X display.
     QProcessEnvironment clientEnvironment() const;
     // Makes a process about to start end with the test, however the test ends.
     static void endWithTest(QProcess &process);

@@ -1,8 +1,33 @@
 // SPDX-License-Identifier: MIT
-// Ending the helper programs that tests start.
+// Starting and ending the programs that tests start.
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+// The environment for every program a test starts, the program itself and
+// the helpers alike: what a desktop session gives its programs, and none of
+// the variables of whoever runs the tests. A UTF-8 locale (in the C locale
+// Qt 6.8 warns on stderr), the system's PATH, and `home` as HOME and as
+// XDG_RUNTIME_DIR, so a folder that only its owner may enter, as a
+// QTemporaryDir is. Only the sanitizers' options are passed on: they belong
+// to the build under test.
+inline QProcessEnvironment sessionEnvironment(const QString &home)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin:/usr/games"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    const QProcessEnvironment caller = QProcessEnvironment::systemEnvironment();
+    for (const char *sanitizer : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const QString name = QString::fromLatin1(sanitizer);
+        if (caller.contains(name))
+            environment.insert(name, caller.value(name));
+    }
+    return environment;
+}
 
 // Asks `process` to end, and kills it when it has not within 5 s.
 inline void stopProcess(QProcess &process)

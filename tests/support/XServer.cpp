@@ -81,6 +81,7 @@ std::vector<unsigned long> cardinals(Display *display, Window window, const char
 
 XServer::XServer(WindowManager windowManager)
 {
+    m_xvfb.setProcessEnvironment(sessionEnvironment(m_home.path()));
     m_xvfb.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
@@ -118,7 +119,7 @@ bool XServer::startWindowManager()
         return false;
     file.close();
     QProcessEnvironment environment = clientEnvironment();
-    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+    for (const char *variable : {"HOME", "XDG_RUNTIME_DIR"})
         environment.insert(QString::fromLatin1(variable), m_windowManagerHome.path());
     m_windowManager.setProcessEnvironment(environment);
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--config-file"), config});
@@ -192,7 +193,7 @@ QStringList XServer::shownWindows() const
 
 QProcessEnvironment XServer::clientEnvironment() const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = sessionEnvironment(m_home.path());
     environment.insert(QStringLiteral("DISPLAY"), m_displayName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     return environment;

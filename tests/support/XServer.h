@@ -37,7 +37,8 @@ public:
     QString error() const { return m_error; }
 
     // The environment for a program that is to show its windows on this
-    // server: the system's, with DISPLAY, and Qt told to use X11.
+    // server: an X11 desktop session's, with one home for all of them
+    // (openbox keeps one of its own), and Qt told to use X11.
     QProcessEnvironment clientEnvironment() const;
     // The shown top-level window titled `title`, or 0.
     XWindowId findWindow(const QString &title) const;
@@ -84,6 +85,7 @@ private:
 
     QProcess m_xvfb;
     QProcess m_windowManager;
+    QTemporaryDir m_home; // of the programs shown here
     QTemporaryDir m_windowManagerHome;
     struct _XDisplay *m_display = nullptr;
     QString m_displayName;
