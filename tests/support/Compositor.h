@@ -5,6 +5,8 @@
 // grim. sway refuses to run as root; under root it runs as the user nobody.
 #pragma once
 
+#include "tests/support/DisplayWaits.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -51,9 +53,9 @@ public:
     QStringList titles() const;
     // The shown window titled `title`, waiting up to timeoutMs for it.
     std::optional<ShownWindow> findWindow(const QString &title) const;
-    std::optional<ShownWindow> waitForWindow(const QString &title, int timeoutMs = 10000) const;
+    std::optional<ShownWindow> waitForWindow(const QString &title, int timeoutMs = WindowWaitMs) const;
     // Whether no window titled `title` is shown within timeoutMs.
-    bool waitUntilGone(const QString &title, int timeoutMs = 10000) const;
+    bool waitUntilGone(const QString &title, int timeoutMs = WindowWaitMs) const;
 
     // What a title bar's close button sends to the window titled `title`
     // (letters, digits and spaces only); false when there is none.

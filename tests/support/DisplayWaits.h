@@ -8,6 +8,11 @@
 
 #include <utility>
 
+// How long a test waits for a window to come or go: what starting the
+// program may take on a machine loaded by other builds. The wait ends as
+// soon as the window is there, so a generous figure costs nothing.
+inline constexpr int WindowWaitMs = 30000;
+
 // Asks `probe` every 20 ms until its answer is true, as a window found, or
 // timeoutMs have passed, and gives that last answer.
 template <typename Probe>

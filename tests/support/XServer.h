@@ -4,6 +4,8 @@
 // with openbox managing its windows, with frames, title bars and close boxes.
 #pragma once
 
+#include "tests/support/DisplayWaits.h"
+
 #include <QImage>
 #include <QMargins>
 #include <QProcess>
@@ -43,9 +45,9 @@ public:
     // The shown top-level window titled `title`, or 0.
     XWindowId findWindow(const QString &title) const;
     // Waits up to timeoutMs for findWindow(title) to give a window.
-    XWindowId waitForWindow(const QString &title, int timeoutMs = 10000) const;
+    XWindowId waitForWindow(const QString &title, int timeoutMs = WindowWaitMs) const;
     // Whether no window titled `title` is shown within timeoutMs.
-    bool waitUntilGone(const QString &title, int timeoutMs = 10000) const;
+    bool waitUntilGone(const QString &title, int timeoutMs = WindowWaitMs) const;
     // Titles of all shown top-level windows.
     QStringList shownWindows() const;
     // Whether the window carries an icon for the desktop to show.
