@@ -4,12 +4,10 @@
 
 #include "gate/PasswordCheck.h"
 
-#include <QIcon>
 #include <QWidget>
 
 #include <functional>
 
-class QAction;
 class QPushButton;
 
 namespace Toolkit {
@@ -25,14 +23,9 @@ public:
 
 private:
     void onCheckClicked();
-    void onTextChanged(const QString &text);
-    void onRevealToggled(bool revealed);
 
     const Settings m_settings;
     const std::function<void()> m_openGame;
-    QIcon m_revealIcon;
-    QIcon m_concealIcon;
     Toolkit::SecretTextBox *Text1;
     QPushButton *Command1;
-    QAction *m_reveal;
 };

@@ -2,7 +2,9 @@
 #include "shell/toolkit/SecretTextBox.h"
 
 #include "shell/toolkit/Lifecycle.h"
+#include "shell/toolkit/Toolkit.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -16,11 +18,16 @@ namespace Toolkit {
 // the primary selection. Pasting works either way.
 SecretTextBox::SecretTextBox(QWidget *parent)
     : QLineEdit(parent)
+    , m_reveal(new QAction(tr("Show password"), this))
 {
     setEchoMode(Password);
     setMaxLength(LongestText);
+    m_reveal->setObjectName(QStringLiteral("RevealPassword"));
+    m_reveal->setCheckable(true);
     onSignal(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this,
              &SecretTextBox::onPrimarySelectionChanged);
+    onSignal(this, &QLineEdit::textChanged, this, &SecretTextBox::onTextChanged);
+    onSignal(m_reveal, &QAction::toggled, this, &SecretTextBox::onRevealToggled);
 }
 
 void SecretTextBox::setRevealed(bool revealed)
@@ -63,6 +70,35 @@ void SecretTextBox::onPrimarySelectionChanged()
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (isRevealed() && clipboard->ownsSelection())
         clipboard->clear(QClipboard::Selection);
+}
+
+// The eye is in the box while there is text to show, as in the desktop's
+// own password boxes, and its icon is loaded when it first shows. Not
+// hidden but taken out: Qt 6.4 keeps showing a hidden action's button.
+void SecretTextBox::onTextChanged(const QString &text)
+{
+    const bool shown = actions().contains(m_reveal);
+    if (text.isEmpty() && shown)
+        removeAction(m_reveal);
+    if (text.isEmpty() || shown)
+        return;
+    if (m_revealIcon.isNull()) {
+        m_revealIcon = loadSymbolicIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon"),
+                                        this);
+        m_reveal->setIcon(m_revealIcon);
+    }
+    addAction(m_reveal, QLineEdit::TrailingPosition);
+}
+
+void SecretTextBox::onRevealToggled(bool revealed)
+{
+    // Not needed before the first reveal, so not loaded at start-up.
+    if (revealed && m_concealIcon.isNull())
+        m_concealIcon = loadSymbolicIcon(QStringLiteral(":/assets/conceal.svg"), tr("the hide-password icon"),
+                                         this);
+    setRevealed(revealed);
+    m_reveal->setIcon(revealed ? m_concealIcon : m_revealIcon);
+    m_reveal->setText(revealed ? tr("Hide password") : tr("Show password"));
 }
 
 } // namespace Toolkit

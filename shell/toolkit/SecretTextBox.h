@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// A single-line text box for a secret: masked unless revealed, and never
-// handing its text to the clipboard or the primary selection.
+// A single-line text box for a secret: masked unless revealed with the eye
+// inside it, and never handing its text to the clipboard or the primary
+// selection.
 #pragma once
 
+#include <QIcon>
 #include <QLineEdit>
+
+class QAction;
 
 namespace Toolkit {
 
@@ -28,6 +32,13 @@ protected:
 
 private:
     void onPrimarySelectionChanged();
+    void onTextChanged(const QString &text);
+    void onRevealToggled(bool revealed);
+
+    QIcon m_revealIcon;
+    QIcon m_concealIcon;
+    // The eye, "RevealPassword": shows or masks the text.
+    QAction *m_reveal;
 };
 
 } // namespace Toolkit
