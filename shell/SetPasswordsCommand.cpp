@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "shell/SetPasswordsCommand.h"
 
+#include "gate/ChosenPasswords.h"
 #include "gate/PasswordHash.h"
 #include "gate/Settings.h"
 #include "shell/PasswordInput.h"
+#include "shell/PasswordsFile.h"
 #include "shell/SaveFile.h"
 #include "shell/core/ExitStatus.h"
 #include "shell/core/Failure.h"
@@ -14,41 +16,37 @@
 #include <sodium.h>
 
 #include <cstdio>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 namespace {
 
 // One password, typed twice, as its hash; a Failure when it is refused
 // or cannot be hashed.
-std::string askForPassword(const QString &which)
+PasswordHash askForPassword(ChosenPassword which)
 {
-    const QString prompt = QStringLiteral("%1 password: ").arg(which);
-    const QString again = QStringLiteral("%1 password again: ").arg(which);
+    const QString title = which == ChosenPassword::First ? QStringLiteral("First") : QStringLiteral("Second");
+    const QString prompt = QStringLiteral("%1 password: ").arg(title);
+    const QString again = QStringLiteral("%1 password again: ").arg(title);
     std::string password;
     std::string confirmation;
     const auto wipe = qScopeGuard([&] {
         sodium_memzero(password.data(), password.size());
         sodium_memzero(confirmation.data(), confirmation.size());
     });
-    const auto refuse = [](const QString &problem) {
-        throw Failure(ExitUsage, problem + QStringLiteral("; nothing was saved"));
+    const auto refuseIf = [](const std::optional<QString> &problem) {
+        if (problem)
+            throw Failure(ExitUsage, *problem + QStringLiteral("; nothing was saved"));
     };
-    const QString name = which.toLower();
-    const PasswordLine read = readPasswordLine(qPrintable(prompt), password);
-    if (read == PasswordLine::Ended)
-        refuse(QStringLiteral("the input ended before the %1 password").arg(name));
-    if (read == PasswordLine::TooLong || !isPasswordForm(password))
-        refuse(QStringLiteral("the %1 password must be exactly nine capital letters A to Z").arg(name));
+    const QString name = title.toLower();
+    // A line too long to be read whole is cut at far more than nine letters.
+    if (readPasswordLine(qPrintable(prompt), password) == PasswordLine::Ended)
+        refuseIf(QStringLiteral("the input ended before the %1 password").arg(name));
+    refuseIf(refuseChosenPassword(which, password));
     if (readPasswordLine(qPrintable(again), confirmation) == PasswordLine::Ended)
-        refuse(QStringLiteral("the input ended before the %1 password was typed again").arg(name));
-    if (confirmation != password)
-        refuse(QStringLiteral("the %1 password was typed differently the second time").arg(name));
-    try {
-        return PasswordHash::make(password).text();
-    } catch (const std::exception &error) {
-        throw Failure(ExitOutOfMemory, QString::fromLocal8Bit(error.what()));
-    }
+        refuseIf(QStringLiteral("the input ended before the %1 password was typed again").arg(name));
+    refuseIf(refuseRepetition(which, password, confirmation));
+    return hashChosenPassword(password);
 }
 
 } // namespace
@@ -69,13 +67,9 @@ int runSetPasswords(const QByteArray &path, bool replace)
     try {
         // Said before anything is typed; saving checks again.
         checkSave(target, existing, ownFile);
-        const std::string first = askForPassword(QStringLiteral("First"));
-        const std::string second = askForPassword(QStringLiteral("Second"));
-        const QByteArray content = "# Coin Grab's two accepted passwords, as argon2id hashes,\n"
-                                   "# saved by coingrab --set-passwords.\n"
-                                   "Password1 = "
-            + QByteArray::fromStdString(first) + "\nPassword2 = " + QByteArray::fromStdString(second) + "\n";
-        saveFile(target, content, existing, ownFile);
+        const PasswordHash first = askForPassword(ChosenPassword::First);
+        const PasswordHash second = askForPassword(ChosenPassword::Second);
+        savePasswords(target, first, second, existing, ownFile);
     } catch (const Failure &error) {
         std::fprintf(stderr, "coingrab: %s\n", qPrintable(error.message()));
         return error.status();

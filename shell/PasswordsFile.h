@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// Saving the two chosen passwords as a settings file: --set-passwords and
+// the window of the first start save them the same way.
+#pragma once
+
+#include "gate/PasswordHash.h"
+#include "shell/SaveFile.h"
+
+#include <QByteArray>
+
+#include <string_view>
+
+// The hash of a chosen password, or Failure with ExitOutOfMemory when it
+// cannot be made.
+PasswordHash hashChosenPassword(std::string_view password);
+
+// Saves the two hashes as the settings file at path, a name in bytes, with
+// saveFile, which makes the missing folders when makeFolders is set; a
+// Failure when it cannot.
+void savePasswords(const QByteArray &path, const PasswordHash &first, const PasswordHash &second,
+                   Existing existing, bool makeFolders);
