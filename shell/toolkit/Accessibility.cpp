@@ -4,6 +4,7 @@
 #include "shell/toolkit/PictureFrame.h"
 
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QWidget>
 
 namespace Toolkit {
@@ -44,7 +45,24 @@ private:
     }
 };
 
+// Orca reads a notification out when it is shown, by its name.
+class Notification : public QAccessibleWidget {
+public:
+    explicit Notification(QLabel *label)
+        : QAccessibleWidget(label, QAccessible::Notification)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<QLabel *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 constexpr char ShownControlsOnly[] = "coingrabShownControlsOnly";
+constexpr char ReadOutWhenShown[] = "coingrabReadOutWhenShown";
 
 QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *object)
 {
@@ -55,6 +73,8 @@ QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *obje
         return new ShownControlsWindow(widget);
     if (qobject_cast<PictureFrame *>(widget))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (auto *label = qobject_cast<QLabel *>(widget); label && label->property(ReadOutWhenShown).toBool())
+        return new Notification(label);
     return nullptr;
 }
 
@@ -68,6 +88,11 @@ void installAccessibility()
 void showOnlyShownControls(QWidget *window)
 {
     window->setProperty(ShownControlsOnly, true);
+}
+
+void readOutWhenShown(QLabel *label)
+{
+    label->setProperty(ReadOutWhenShown, true);
 }
 
 } // namespace Toolkit

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What assistive technology sees of the program's windows: only the
 // controls that are shown (a taken coin pile and the hidden number box are
-// not there), and each picture frame as a graphic with its own name.
+// not there), each picture frame as a graphic with its own name, and
+// labels that are read out when they appear.
 #pragma once
 
+class QLabel;
 class QWidget;
 
 namespace Toolkit {
@@ -14,5 +16,9 @@ void installAccessibility();
 // Makes `window` list only its shown controls to assistive technology;
 // called by each window in its constructor, before anything asks.
 void showOnlyShownControls(QWidget *window);
+
+// Makes `label` a notification to assistive technology, named by its
+// text: screen readers read it out whenever it is shown.
+void readOutWhenShown(QLabel *label);
 
 } // namespace Toolkit
