@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "gate/Form3.h"
+
+#include "gate/ChosenPasswords.h"
+#include "shell/toolkit/Accessibility.h"
+#include "shell/toolkit/Lifecycle.h"
+#include "shell/toolkit/SecretTextBox.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include <sodium.h>
+
+namespace {
+
+// A message's clause as a sentence of its own.
+QString sentence(const QString &clause)
+{
+    QString text = clause.left(1).toUpper() + clause.mid(1);
+    return text.endsWith(u'.') ? text : text + u'.';
+}
+
+} // namespace
+
+Form3::Form3(SavePasswords save, std::function<void()> saved, std::function<void()> cancelled)
+    : m_save(std::move(save))
+    , m_saved(std::move(saved))
+    , m_cancelled(std::move(cancelled))
+{
+    setObjectName(QStringLiteral("Form3"));
+    Toolkit::showOnlyShownControls(this);
+    setWindowTitle(tr("Choose the passwords"));
+
+    auto *intro = new QLabel(tr("The password window opens the game for either of two passwords.\n"
+                                "Choose them here: each is nine capital letters A to Z."),
+                             this);
+    intro->setObjectName(QStringLiteral("Label1"));
+
+    auto *boxes = new QGridLayout;
+    const std::array<QString, 4> captions{tr("&First password:"), tr("First password &again:"),
+                                          tr("&Second password:"), tr("Second password agai&n:")};
+    for (int i = 0; i < 4; ++i) {
+        auto *caption = new QLabel(captions[size_t(i)], this);
+        caption->setObjectName(QStringLiteral("Label%1").arg(i + 2));
+        auto *box = new Toolkit::SecretTextBox(this);
+        box->setObjectName(QStringLiteral("Text%1").arg(i + 1));
+        caption->setBuddy(box);
+        boxes->addWidget(caption, i, 0);
+        boxes->addWidget(box, i, 1);
+        m_boxes[size_t(i)] = box;
+    }
+
+    // After the boxes, where a screen reader's review finds it too.
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("Label6"));
+    m_message->setWordWrap(true);
+    m_message->hide();
+    Toolkit::readOutWhenShown(m_message);
+
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->setObjectName(QStringLiteral("Buttons"));
+    QPushButton *saveButton = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
+    saveButton->setObjectName(QStringLiteral("Command1"));
+    saveButton->setDefault(true);
+    QPushButton *cancelButton = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    cancelButton->setObjectName(QStringLiteral("Command2"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(intro);
+    layout->addLayout(boxes);
+    layout->addWidget(m_message);
+    layout->addWidget(buttons);
+
+    for (size_t i = 0; i + 1 < m_boxes.size(); ++i)
+        setTabOrder(m_boxes[i], m_boxes[i + 1]);
+    m_boxes[0]->setFocus();
+
+    Toolkit::onSignal(saveButton, &QPushButton::clicked, this, &Form3::onSaveClicked);
+    Toolkit::onSignal(cancelButton, &QPushButton::clicked, this, &Form3::onCancel);
+}
+
+void Form3::reject()
+{
+    Toolkit::runHandler([this] { onCancel(); });
+}
+
+void Form3::onSaveClicked()
+{
+    std::array<QByteArray, 4> typed;
+    const auto wipe = qScopeGuard([&] {
+        for (QByteArray &text : typed)
+            sodium_memzero(text.data(), size_t(text.size()));
+    });
+    std::array<std::string_view, 4> entries;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        typed[i] = m_boxes[i]->text().toUtf8();
+        entries[i] = std::string_view(typed[i].constData(), size_t(typed[i].size()));
+    }
+    if (const std::optional<EntryRefusal> refusal = refuseChosenPasswords(entries)) {
+        refuse(refusal->reason, m_boxes[size_t(refusal->entry)]);
+        return;
+    }
+    if (const std::optional<QString> failure = m_save(entries[0], entries[2])) {
+        refuse(*failure, nullptr);
+        return;
+    }
+    for (Toolkit::SecretTextBox *box : m_boxes)
+        box->clear();
+    m_saved();
+    hide();
+}
+
+void Form3::onCancel()
+{
+    m_cancelled();
+}
+
+void Form3::refuse(const QString &problem, QWidget *box)
+{
+    // Shown afresh, so that a screen reader reads it out even when it is
+    // the message that was there.
+    m_message->hide();
+    m_message->setText(sentence(problem));
+    m_message->show();
+    if (box)
+        box->setFocus();
+}

@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: MIT
+// The window that chooses the two passwords, on the offscreen platform.
+#include "gate/Form3.h"
+#include "shell/toolkit/Accessibility.h"
+#include "shell/toolkit/SecretTextBox.h"
+#include "tests/support/Controls.h"
+#include "tests/support/TestSettings.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString FirstRule = QStringLiteral("The first password must be exactly nine capital letters A to Z.");
+const QString SecondRule = QStringLiteral("The second password must be exactly nine capital letters A to Z.");
+const QString FirstDiffers = QStringLiteral("The first password was typed differently the second time.");
+const QString SecondDiffers = QStringLiteral("The second password was typed differently the second time.");
+
+} // namespace
+
+class Form3Test : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void opensWithFocusInTheFirstBox();
+    void boxesAreLabelledInTabOrder();
+    void fitsItsContent();
+    void refusesTheFirstWrongBox_data();
+    void refusesTheFirstWrongBox();
+    void savesOrCancels_data();
+    void savesOrCancels();
+    void failedSaveSaysWhyAndCanBeRetried();
+    void revealedBoxesCopyNothing();
+
+private:
+    QLineEdit *box(int index) const
+    {
+        return control<QLineEdit>(m_form3.get(), QStringLiteral("Text%1").arg(index + 1));
+    }
+    QLabel *message() const { return control<QLabel>(m_form3.get(), "Label6"); }
+    QPushButton *saveButton() const { return control<QPushButton>(m_form3.get(), "Command1"); }
+    QPushButton *cancelButton() const { return control<QPushButton>(m_form3.get(), "Command2"); }
+    void fill(const QStringList &entries);
+
+    std::unique_ptr<Form3> m_form3;
+    // What the window asked to save, and the answers it is to get.
+    std::vector<std::pair<std::string, std::string>> m_saves;
+    std::vector<std::optional<QString>> m_answers;
+    int m_saved = 0;
+    int m_cancelled = 0;
+};
+
+void Form3Test::initTestCase()
+{
+    Toolkit::installAccessibility();
+}
+
+void Form3Test::init()
+{
+    m_saves.clear();
+    m_answers.clear();
+    m_saved = 0;
+    m_cancelled = 0;
+    const auto save = [this](std::string_view first, std::string_view second) -> std::optional<QString> {
+        m_saves.emplace_back(first, second);
+        if (m_answers.empty())
+            return std::nullopt;
+        const std::optional<QString> answer = m_answers.front();
+        m_answers.erase(m_answers.begin());
+        return answer;
+    };
+    m_form3 = std::make_unique<Form3>(
+        save, [this] { ++m_saved; }, [this] { ++m_cancelled; });
+    m_form3->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form3.get()));
+}
+
+void Form3Test::cleanup()
+{
+    m_form3.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void Form3Test::fill(const QStringList &entries)
+{
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClicks(box(i), entries.value(i));
+}
+
+void Form3Test::opensWithFocusInTheFirstBox()
+{
+    QCOMPARE(m_form3->windowTitle(), QStringLiteral("Choose the passwords"));
+    QCOMPARE(QApplication::focusWidget(), box(0));
+    const QString intro = control<QLabel>(m_form3.get(), "Label1")->text();
+    QVERIFY2(intro.contains(QStringLiteral("nine capital letters A to Z")), qPrintable(intro));
+    QVERIFY(message()->isHidden());
+    QCOMPARE(saveButton()->text(), QStringLiteral("Save"));
+    QCOMPARE(cancelButton()->text(), QStringLiteral("Cancel"));
+    QVERIFY(saveButton()->isDefault());
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(box(i)->text(), QString());
+        QCOMPARE(box(i)->echoMode(), QLineEdit::Password);
+        QVERIFY(control<QAction>(box(i), "RevealPassword"));
+    }
+}
+
+void Form3Test::boxesAreLabelledInTabOrder()
+{
+    const QStringList names{QStringLiteral("First password:"), QStringLiteral("First password again:"),
+                            QStringLiteral("Second password:"), QStringLiteral("Second password again:")};
+    for (int i = 0; i < 4; ++i) {
+        const auto *label = control<QLabel>(m_form3.get(), QStringLiteral("Label%1").arg(i + 2));
+        QCOMPARE(label->buddy(), box(i));
+        // What a screen reader says of the box.
+        QCOMPARE(QAccessible::queryAccessibleInterface(box(i))->text(QAccessible::Name), names[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box(i + 1));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() == saveButton() || QApplication::focusWidget() == cancelButton());
+}
+
+void Form3Test::fitsItsContent()
+{
+    // The size its content asks for, and no other: nothing cut off, at any scale.
+    QCOMPARE(m_form3->minimumSize(), m_form3->maximumSize());
+    QCOMPARE(m_form3->size(), m_form3->sizeHint());
+    const auto children = m_form3->findChildren<QWidget *>();
+    for (const QWidget *child : children) {
+        if (child->isHidden() || child->parentWidget() != m_form3.get())
+            continue;
+        QVERIFY2(m_form3->rect().contains(child->geometry()), qPrintable(child->objectName()));
+        QVERIFY2(child->width() >= child->minimumSizeHint().width(), qPrintable(child->objectName()));
+    }
+    // A long message wraps inside the window and the window grows to show it.
+    m_answers.push_back(QStringLiteral("cannot save the settings file “/home/someone/with/a/rather/long/"
+                                       "name/.config/coingrab/coingrab.ini”: No space left on device; "
+                                       "nothing was saved"));
+    fill({TestPassword1, TestPassword1, TestPassword2, TestPassword2});
+    QTest::keyClick(box(3), Qt::Key_Return);
+    QVERIFY(message()->isVisible());
+    QTRY_VERIFY(m_form3->rect().contains(message()->geometry()));
+    QCOMPARE(message()->height(), message()->heightForWidth(message()->width()));
+}
+
+void Form3Test::refusesTheFirstWrongBox_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<QString>("expected");
+    const QString one = TestPassword1;
+    const QString two = TestPassword2;
+    QTest::newRow("nothing typed") << QStringList() << 0 << FirstRule;
+    QTest::newRow("the first in small letters")
+        << QStringList{one.toLower(), one.toLower(), two, two} << 0 << FirstRule;
+    QTest::newRow("the first too long") << QStringList{one + u'S', one + u'S', two, two} << 0 << FirstRule;
+    QTest::newRow("a blank after the first")
+        << QStringList{one + u' ', one + u' ', two, two} << 0 << FirstRule;
+    QTest::newRow("the first not repeated") << QStringList{one, QString(), two, two} << 1 << FirstDiffers;
+    QTest::newRow("the first repeated differently")
+        << QStringList{one, QStringLiteral("GOLDCOINZ"), two, two} << 1 << FirstDiffers;
+    QTest::newRow("the second with a digit")
+        << QStringList{one, one, QStringLiteral("TREASURE5"), QStringLiteral("TREASURE5")} << 2 << SecondRule;
+    QTest::newRow("the second repeated differently")
+        << QStringList{one, one, two, two.left(8)} << 3 << SecondDiffers;
+    // Only the first wrong box is named.
+    QTest::newRow("all four wrong") << QStringList{one.toLower(), two, QStringLiteral("x"), QString()} << 0
+                                    << FirstRule;
+}
+
+void Form3Test::refusesTheFirstWrongBox()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, focused);
+    QFETCH(QString, expected);
+    fill(entries);
+    box(3)->setFocus();
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QVERIFY(message()->isVisible());
+    QCOMPARE(message()->text(), expected);
+    QCOMPARE(QApplication::focusWidget(), box(focused));
+    QVERIFY(!box(focused)->hasSelectedText());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(box(i)->text(), entries.value(i));
+    QVERIFY(m_saves.empty());
+    QCOMPARE(m_saved, 0);
+    QCOMPARE(m_cancelled, 0);
+    QVERIFY(m_form3->isVisible());
+    // Read out by a screen reader when it appears.
+    QAccessibleInterface *said = QAccessible::queryAccessibleInterface(message());
+    QCOMPARE(said->role(), QAccessible::Notification);
+    QCOMPARE(said->text(QAccessible::Name), expected);
+}
+
+void Form3Test::savesOrCancels_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("how"); // a key, a button clicked, or "close"
+    QTest::addColumn<bool>("saved");
+    const QStringList right{TestPassword1, TestPassword1, TestPassword2, TestPassword2};
+    QTest::newRow("Enter saves") << right << QStringLiteral("Return") << true;
+    QTest::newRow("keypad Enter saves") << right << QStringLiteral("Enter") << true;
+    QTest::newRow("Save saves") << right << QStringLiteral("Save") << true;
+    QTest::newRow("Escape cancels") << right << QStringLiteral("Escape") << false;
+    QTest::newRow("Escape cancels a wrong one")
+        << QStringList{TestPassword1} << QStringLiteral("Escape") << false;
+    QTest::newRow("Cancel cancels") << right << QStringLiteral("Cancel") << false;
+    QTest::newRow("closing cancels") << right << QStringLiteral("close") << false;
+}
+
+void Form3Test::savesOrCancels()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, how);
+    QFETCH(bool, saved);
+    fill(entries);
+    if (how == u"Return" || how == u"Enter" || how == u"Escape")
+        QTest::keyClick(box(3),
+                        how == u"Return"      ? Qt::Key_Return
+                            : how == u"Enter" ? Qt::Key_Enter
+                                              : Qt::Key_Escape);
+    else if (how == u"close")
+        m_form3->windowHandle()->close();
+    else
+        QTest::mouseClick(how == u"Save" ? saveButton() : cancelButton(), Qt::LeftButton);
+    QCOMPARE(m_saved, saved ? 1 : 0);
+    QCOMPARE(m_cancelled, saved ? 0 : 1);
+    if (saved) {
+        QCOMPARE(m_saves.size(), size_t(1));
+        QCOMPARE(m_saves.front().first, TestPassword1.toStdString());
+        QCOMPARE(m_saves.front().second, TestPassword2.toStdString());
+        // Its work done, nothing typed stays in it.
+        QVERIFY(m_form3->isHidden());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(box(i)->text(), QString());
+    } else {
+        QVERIFY(m_saves.empty());
+    }
+}
+
+void Form3Test::failedSaveSaysWhyAndCanBeRetried()
+{
+    m_answers.push_back(
+        QStringLiteral("cannot save the settings file “/home/a/.config/coingrab/coingrab.ini”: "
+                       "Permission denied; nothing was saved"));
+    fill({TestPassword1, TestPassword1, TestPassword2, TestPassword2});
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(m_saves.size(), size_t(1));
+    QCOMPARE(m_saved, 0);
+    QVERIFY(m_form3->isVisible());
+    QCOMPARE(message()->text(),
+             QStringLiteral("Cannot save the settings file “/home/a/.config/coingrab/"
+                            "coingrab.ini”: Permission denied; nothing was saved."));
+    QCOMPARE(box(3)->text(), TestPassword2);
+
+    QTest::keyClick(saveButton(), Qt::Key_Return);
+    QCOMPARE(m_saves.size(), size_t(2));
+    QCOMPARE(m_saved, 1);
+    QVERIFY(m_form3->isHidden());
+}
+
+void Form3Test::revealedBoxesCopyNothing()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("earlier"));
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClicks(box(i), TestPassword1);
+        control<QAction>(box(i), "RevealPassword")->trigger();
+        QCOMPARE(box(i)->echoMode(), QLineEdit::Normal);
+        QTest::keySequence(box(i), QKeySequence::SelectAll);
+        QTest::keySequence(box(i), QKeySequence::Copy);
+        QTest::keySequence(box(i), QKeySequence::Cut);
+        QCOMPARE(clipboard->text(), QStringLiteral("earlier"));
+        QCOMPARE(box(i)->text(), TestPassword1);
+    }
+}
+
+QTEST_MAIN(Form3Test)
+#include "tst_form3.moc"
