@@ -208,6 +208,11 @@ QByteArray findSettingsFile(const QByteArray &named)
     return user;
 }
 
+bool hasDefaultSettingsFile()
+{
+    return !isMissing(findSettingsFile());
+}
+
 Settings parseSettings(const QByteArray &content, const QString &path)
 {
     if (content.size() > LargestFile)

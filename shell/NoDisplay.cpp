@@ -23,6 +23,7 @@ constexpr QStringView NoPlatform = u"This application failed to start because no
 
 QtMessageHandler qtHandler = nullptr;
 int endStatus = ExitFailure;
+QString unsaidSettingsMessage;
 
 QString describe(const char *variable)
 {
@@ -56,6 +57,8 @@ void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
     }
     if (endStatus != ExitSettings)
         std::fprintf(stderr, "coingrab: %s\n", qPrintable(noDisplayMessage(message)));
+    else if (!unsaidSettingsMessage.isEmpty())
+        std::fprintf(stderr, "coingrab: %s\n", qPrintable(unsaidSettingsMessage));
     std::_Exit(endStatus);
 }
 
@@ -79,9 +82,10 @@ protected:
 
 } // namespace
 
-void beginOpeningDisplay(int status)
+void beginOpeningDisplay(int status, const QString &settingsMessage)
 {
     endStatus = status;
+    unsaidSettingsMessage = settingsMessage;
     qtHandler = qInstallMessageHandler(onQtMessage);
 }
 

@@ -2,14 +2,19 @@
 #include "shell/StartUp.h"
 
 #include "gate/Form2.h"
+#include "gate/Form3.h"
 #include "gate/Settings.h"
 #include "shell/CommandLine.h"
 #include "shell/HashPasswordCommand.h"
 #include "shell/NoDisplay.h"
+#include "shell/PasswordsFile.h"
 #include "shell/ProgramInfo.h"
 #include "shell/SetPasswordsCommand.h"
 #include "shell/StandardStreams.h"
 #include "shell/Windows.h"
+#include "shell/core/ExitStatus.h"
+#include "shell/core/Failure.h"
+#include "shell/core/ShownText.h"
 #include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/DrawingThreads.h"
 #include "shell/toolkit/Lifecycle.h"
@@ -23,8 +28,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -59,45 +66,119 @@ void setProgramIcon()
     std::_Exit(status);
 }
 
+// The settings, or the message that says why they cannot be used.
+struct SettingsRead {
+    std::optional<Settings> settings;
+    QString error;
+};
+
+SettingsRead readSettings(const QByteArray &settingsPath)
+{
+    try {
+        return {loadSettings(findSettingsFile(settingsPath)), {}};
+    } catch (const Failure &error) {
+        return {std::nullopt, error.message()};
+    } catch (const std::exception &error) {
+        return {std::nullopt,
+                QStringLiteral("Cannot use the settings: %1.").arg(QString::fromLocal8Bit(error.what()))};
+    }
+}
+
+[[noreturn]] void refuseSettings(const QString &error)
+{
+    setProgramIcon();
+    Toolkit::showMessage(nullptr, error);
+    Toolkit::EndProgram(ExitSettings);
+}
+
+// Saves the passwords chosen on a first start as --set-passwords saves
+// them in the user's own file, or says why it could not.
+std::optional<QString> saveOwnPasswords(std::string_view first, std::string_view second)
+{
+    try {
+        const QByteArray target = userSettingsPath();
+        try {
+            savePasswords(target, hashChosenPassword(first), hashChosenPassword(second), Existing::Keep,
+                          true);
+        } catch (const Failure &error) {
+            // There was none when the window opened: never replaced, and
+            // no advice of the command line's.
+            if (error.status() == ExitUsage)
+                return QStringLiteral("the settings file “%1” has been made meanwhile; nothing was saved")
+                    .arg(shownText(target));
+            throw;
+        }
+    } catch (const Failure &error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+// Started without --config where no settings file is anywhere the game
+// looks. Without a usable home folder it is not: the settings' message
+// says why.
+bool isFirstStart(const QByteArray &settingsPath)
+{
+    try {
+        return settingsPath.isEmpty() && !hasDefaultSettingsFile();
+    } catch (const Failure &) {
+        return false;
+    }
+}
+
 [[noreturn]] void play(const QByteArray &settingsPath, char *programName)
 {
-    std::optional<Settings> settings;
-    QString settingsError;
-    try {
-        settings = loadSettings(findSettingsFile(settingsPath));
-    } catch (const Failure &error) {
-        settingsError = error.message();
-    } catch (const std::exception &error) {
-        settingsError
-            = QStringLiteral("Cannot use the settings: %1.").arg(QString::fromLocal8Bit(error.what()));
-    }
-    // Said before the window system is needed, so it is said even without one.
-    if (!settings)
-        std::fprintf(stderr, "coingrab: %s\n", qPrintable(settingsError));
+    // Started without --config where no settings file is, the program
+    // first asks for the two passwords in a window; a file that is there
+    // is never replaced, even one that cannot be used.
+    const bool firstStart = isFirstStart(settingsPath);
+    SettingsRead read = readSettings(settingsPath);
+    // Said before the window system is needed, so it is said even without
+    // one; on a first start only if it ends without settings.
+    if (!read.settings && !firstStart)
+        std::fprintf(stderr, "coingrab: %s\n", qPrintable(read.error));
 
     // Qt sees no argument of ours: a settings file name is not a Qt option.
     int qtArgc = 1;
     char *qtArgv[] = {programName, nullptr};
     Toolkit::drawWithoutThreadPool();
-    beginOpeningDisplay(settings ? ExitFailure : ExitSettings);
+    beginOpeningDisplay(read.settings ? ExitFailure : ExitSettings, firstStart ? read.error : QString());
     QApplication application(qtArgc, qtArgv);
     endOpeningDisplayAtFirstWindow();
     Toolkit::installAccessibility();
+    std::unique_ptr<Form3> choosePasswords;
     std::optional<Windows> windows;
+    const auto showPasswordWindow = [&] {
+        if (!read.settings)
+            refuseSettings(read.error);
+        windows.emplace(*read.settings);
+        windows->showPasswordWindow();
+    };
     const std::optional<int> ended = Toolkit::runHandler([&] {
         Toolkit::startDrawingThreads();
-        if (!settings) {
-            setProgramIcon();
-            Toolkit::showMessage(nullptr, settingsError);
-            Toolkit::EndProgram(ExitSettings);
+        if (!firstStart) {
+            showPasswordWindow();
+            // The desktop wants the icon; drawing the first window does not.
+            Toolkit::afterFirstFrame(windows->passwordWindow(), setProgramIcon, 200, ProgramIconDelayMs);
+            return;
         }
-        windows.emplace(*settings);
-        windows->showPasswordWindow();
-        // The desktop wants the icon; drawing the first window does not.
-        Toolkit::afterFirstFrame(windows->passwordWindow(), setProgramIcon, 200, ProgramIconDelayMs);
+        const auto saved = [&] {
+            read = readSettings(settingsPath);
+            if (!read.settings)
+                std::fprintf(stderr, "coingrab: %s\n", qPrintable(read.error));
+            showPasswordWindow();
+        };
+        const auto cancelled = [&] {
+            std::fprintf(stderr, "coingrab: %s\n", qPrintable(read.error));
+            Toolkit::EndProgram(ExitSettings);
+        };
+        choosePasswords = std::make_unique<Form3>(saveOwnPasswords, saved, cancelled);
+        choosePasswords->show();
+        Toolkit::afterFirstFrame(choosePasswords.get(), setProgramIcon, 200, ProgramIconDelayMs);
     });
     const int status = ended ? *ended : application.exec();
     windows.reset();
+    choosePasswords.reset();
     endProcess(status);
 }
 

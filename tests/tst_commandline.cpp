@@ -360,6 +360,7 @@ private Q_SLOTS:
     void hashPasswordOutOfMemory();
     void badSettingsAreToldEvenWithoutADisplay_data();
     void badSettingsAreToldEvenWithoutADisplay();
+    void noSettingsAreToldWithoutADisplay();
     void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void outsideTextIsShownSafely_data();
@@ -567,6 +568,22 @@ void CommandLineTest::badSettingsAreToldEvenWithoutADisplay()
     QVERIFY2(run.err.contains("coingrab --set-passwords"), run.err.constData());
     QVERIFY(!run.err.contains("GOLDCOINS"));
     QVERIFY2(!run.err.contains("no display could be opened"), run.err.constData());
+}
+
+// A first start asks for the passwords in a window; with no window system
+// it says what is missing, as for any settings that cannot be used.
+void CommandLineTest::noSettingsAreToldWithoutADisplay()
+{
+    QTemporaryDir home;
+    const Run run = runProgram({}, {},
+                               {QStringLiteral("HOME=") + home.path(), QStringLiteral("XDG_CONFIG_HOME="),
+                                QStringLiteral("XDG_CONFIG_DIRS=") + home.filePath(QStringLiteral("etc"))});
+    QCOMPARE(run.status, 78);
+    QVERIFY2(run.err.contains("\ncoingrab: Cannot read the settings file “"), run.err.constData());
+    QVERIFY2(run.err.contains("No such file or directory"), run.err.constData());
+    QVERIFY2(run.err.contains("coingrab --set-passwords"), run.err.constData());
+    QVERIFY2(!run.err.contains("no display could be opened"), run.err.constData());
+    QCOMPARE(entriesOf(home.path()), QStringList());
 }
 
 void CommandLineTest::outputThatCannotBeWritten_data()

@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,11 +58,22 @@ private Q_SLOTS:
     void longPasteKeepsItsStart();
     void closedStandardStreamIsHeld_data();
     void closedStandardStreamIsHeld();
+    void firstStartChoosesThePasswords();
+    void firstStartWindowGrowsWithTheScale();
+    void firstStartSaysWhyItCannotSave();
+    void firstStartCancelledWritesNothing_data();
+    void firstStartCancelledWritesNothing();
+    void firstStartNeverReplacesAFile_data();
+    void firstStartNeverReplacesAFile();
 
 private:
-    // wrapper: a command that runs the program, as {"prlimit", ..., "--"}.
+    // wrapper: a command that runs the program, as {"prlimit", ..., "--"};
+    // an empty settingsPath: no --config.
     bool start(const QString &settingsPath, const QStringList &extraEnvironment = {},
                const QStringList &wrapper = {});
+    // Starts the program without --config for an account whose home is
+    // `home`, with no settings under $XDG_CONFIG_DIRS unless `home/etc` has them.
+    bool startAt(const QString &home, const QStringList &extraEnvironment = {});
     int waitForEnd();
     // scale: the window's scale factor, which moves its controls.
     XWindowId enterPassword(const QString &password, int scale = 1);
@@ -113,10 +126,19 @@ bool ProgramTest::start(const QString &settingsPath, const QStringList &extraEnv
     for (const QString &variable : extraEnvironment)
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     m_program.setProcessEnvironment(environment);
-    const QStringList command = wrapper
-        + QStringList{QStringLiteral(COINGRAB_BINARY), QStringLiteral("--config"), settingsPath};
+    QStringList command = wrapper + QStringList{QStringLiteral(COINGRAB_BINARY)};
+    if (!settingsPath.isEmpty())
+        command += {QStringLiteral("--config"), settingsPath};
     m_program.start(command.first(), command.mid(1));
     return m_program.waitForStarted();
+}
+
+bool ProgramTest::startAt(const QString &home, const QStringList &extraEnvironment)
+{
+    return start({},
+                 QStringList{QStringLiteral("HOME=") + home, QStringLiteral("XDG_CONFIG_HOME="),
+                             QStringLiteral("XDG_CONFIG_DIRS=") + home + QStringLiteral("/etc")}
+                     + extraEnvironment);
 }
 
 int ProgramTest::waitForEnd()
@@ -561,6 +583,198 @@ void ProgramTest::closedStandardStreamIsHeld()
     }
     m_x->requestClose(form2);
     QCOMPARE(waitForEnd(), 0);
+}
+
+namespace {
+
+const QString ChoosePasswords = QStringLiteral("Choose the passwords");
+
+// Everything under `folder`, as paths inside it.
+QStringList entriesUnder(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        entries.append(QDir(folder).relativeFilePath(walk.next()));
+    entries.sort();
+    return entries;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status = {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(-1);
+}
+
+} // namespace
+
+// From an empty home, as a first start from the desktop's menu: the
+// passwords are chosen by keyboard alone, saved as --set-passwords saves
+// them, and the game starts with them.
+void ProgramTest::firstStartChoosesThePasswords()
+{
+    QTemporaryDir home;
+    QVERIFY(startAt(home.path()));
+    const XWindowId form3 = m_x->waitForWindow(ChoosePasswords);
+    QVERIFY2(form3, qPrintable(m_x->shownWindows().join(u',')));
+    QCOMPARE(m_x->shownWindows(), QStringList{ChoosePasswords});
+    QTRY_VERIFY(m_x->hasIcon(form3));
+    save(m_x->settledScreen(), QStringLiteral("first-start"), framed(form3));
+
+    // The focus is in the first box; the first again is mistyped.
+    QVERIFY(m_x->type(form3, TestPassword1));
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("Tab")));
+    QVERIFY(m_x->type(form3, QStringLiteral("GOLDCOINZ")));
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("Tab")));
+    QVERIFY(m_x->type(form3, TestPassword2));
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("Tab")));
+    QVERIFY(m_x->type(form3, TestPassword2));
+    const QSize before = m_x->geometry(form3).size();
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("Return")));
+    // Refused: the window grows by the message, and nothing is written.
+    QTRY_VERIFY(m_x->geometry(form3).height() > before.height());
+    save(m_x->settledScreen(), QStringLiteral("first-start-refused"), framed(form3));
+    QCOMPARE(m_x->findWindow(ChoosePasswords), form3);
+    QCOMPARE(entriesUnder(home.path()), QStringList());
+
+    // The focus is back in the box that was mistyped: retype it and save.
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("ctrl+a")));
+    QVERIFY(m_x->type(form3, TestPassword1));
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("Return")));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY2(form2, qPrintable(m_x->shownWindows().join(u',')));
+    QVERIFY(m_x->waitUntilGone(ChoosePasswords));
+
+    const QString config = home.filePath(QStringLiteral(".config"));
+    const QString path = config + QStringLiteral("/coingrab/coingrab.ini");
+    QCOMPARE(entriesUnder(home.path()),
+             (QStringList{QStringLiteral(".config"), QStringLiteral(".config/coingrab"),
+                          QStringLiteral(".config/coingrab/coingrab.ini")}));
+    QCOMPARE(modeOf(path), mode_t(0600));
+    QCOMPARE(modeOf(config), mode_t(0700));
+    QCOMPARE(modeOf(config + QStringLiteral("/coingrab")), mode_t(0700));
+    const Settings settings = loadSettings(QFile::encodeName(path));
+    QVERIFY(settings.Password1.verifies(TestPassword1.toStdString()));
+    QVERIFY(settings.Password2.verifies(TestPassword2.toStdString()));
+    QVERIFY(!settings.Password1.verifies("GOLDCOINZ"));
+
+    // Then the game, as on any start.
+    QVERIFY(enterPassword(TestPassword1));
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY2(form1, qPrintable(m_x->shownWindows().join(u',')));
+    closeWindow(form1);
+    QCOMPARE(waitForEnd(), 0);
+    const QByteArray err = m_program.readAllStandardError();
+    QVERIFY2(!err.contains(TestPassword1.toLatin1()) && !err.contains("Cannot read"), err.constData());
+}
+
+// Laid out for its text, the window is the same at any scale, only larger.
+void ProgramTest::firstStartWindowGrowsWithTheScale()
+{
+    QSize atOne;
+    for (const int scale : {1, 2, 3}) {
+        QTemporaryDir home;
+        QVERIFY(startAt(home.path(), {QStringLiteral("QT_SCALE_FACTOR=%1").arg(scale)}));
+        const XWindowId form3 = m_x->waitForWindow(ChoosePasswords);
+        QVERIFY(form3);
+        const QRect window = m_x->geometry(form3);
+        if (scale == 1)
+            atOne = window.size();
+        QCOMPARE(window.size(), atOne * scale);
+        QVERIFY(QRect(QPoint(0, 0), m_x->screen().size()).contains(framed(form3)));
+        save(m_x->settledScreen(), QStringLiteral("first-start-%1x").arg(scale), framed(form3));
+        QVERIFY(m_x->pressKey(form3, QStringLiteral("Escape")));
+        QCOMPARE(waitForEnd(), 78);
+    }
+}
+
+// A folder that even root cannot make: the window says so and stays, to be
+// tried again or cancelled.
+void ProgramTest::firstStartSaysWhyItCannotSave()
+{
+    QTemporaryDir home;
+    QVERIFY(startAt(home.path(), {QStringLiteral("XDG_CONFIG_HOME=/proc/coingrab")}));
+    const XWindowId form3 = m_x->waitForWindow(ChoosePasswords);
+    QVERIFY(form3);
+    for (const QString &entry : {TestPassword1, TestPassword1, TestPassword2}) {
+        QVERIFY(m_x->type(form3, entry));
+        QVERIFY(m_x->pressKey(form3, QStringLiteral("Tab")));
+    }
+    QVERIFY(m_x->type(form3, TestPassword2));
+    const QSize before = m_x->geometry(form3).size();
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("Return")));
+    QTRY_VERIFY(m_x->geometry(form3).height() > before.height());
+    save(m_x->settledScreen(), QStringLiteral("first-start-save-failed"), framed(form3));
+    QCOMPARE(m_program.state(), QProcess::Running);
+    QCOMPARE(m_x->shownWindows(), QStringList{ChoosePasswords});
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("Escape")));
+    QCOMPARE(waitForEnd(), 78);
+    QCOMPARE(entriesUnder(home.path()), QStringList());
+}
+
+void ProgramTest::firstStartCancelledWritesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+    QTest::newRow("Cancel") << QStringLiteral("Cancel");
+    QTest::newRow("closing the window") << QString();
+}
+
+void ProgramTest::firstStartCancelledWritesNothing()
+{
+    QFETCH(QString, how);
+    QTemporaryDir home;
+    QVERIFY(startAt(home.path()));
+    const XWindowId form3 = m_x->waitForWindow(ChoosePasswords);
+    QVERIFY(form3);
+    QVERIFY(m_x->type(form3, TestPassword1));
+    if (how == u"Escape") {
+        QVERIFY(m_x->pressKey(form3, QStringLiteral("Escape")));
+    } else if (how == u"Cancel") {
+        // Tab by Tab through the other three boxes and past "Save".
+        for (int stop = 0; stop < 5; ++stop)
+            QVERIFY(m_x->pressKey(form3, QStringLiteral("Tab")));
+        QVERIFY(m_x->pressKey(form3, QStringLiteral("space")));
+    } else {
+        closeWindow(form3);
+    }
+    QCOMPARE(waitForEnd(), 78);
+    QVERIFY(m_x->shownWindows().isEmpty());
+    QCOMPARE(entriesUnder(home.path()), QStringList());
+    const QByteArray err = m_program.readAllStandardError();
+    QVERIFY2(err.contains("coingrab: Cannot read the settings file “"), err.constData());
+    QVERIFY2(err.contains("coingrab --set-passwords"), err.constData());
+    QVERIFY2(!err.contains(TestPassword1.toLatin1()), err.constData());
+}
+
+// A file that is there, even one that cannot be used, gets the box of
+// any start and is left as it is.
+void ProgramTest::firstStartNeverReplacesAFile_data()
+{
+    QTest::addColumn<QString>("file"); // inside the home
+    QTest::newRow("the user's own") << QStringLiteral(".config/coingrab/coingrab.ini");
+    QTest::newRow("the administrator's") << QStringLiteral("etc/coingrab/coingrab.ini");
+}
+
+void ProgramTest::firstStartNeverReplacesAFile()
+{
+    QFETCH(QString, file);
+    QTemporaryDir home;
+    const QString path = home.filePath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(writeSettingsFile(path, "Password1 = GOLDCOINS\n"));
+    QVERIFY(startAt(home.path()));
+    const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+    QVERIFY2(box, qPrintable(m_x->shownWindows().join(u',')));
+    QCOMPARE(m_x->shownWindows(), QStringList{QStringLiteral("Coin Grab")});
+    QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
+    QCOMPARE(waitForEnd(), 78);
+    const QByteArray err = m_program.readAllStandardError();
+    QVERIFY2(err.contains("Password1 is not an argon2id password hash"), err.constData());
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("Password1 = GOLDCOINS\n"));
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)
