@@ -9,6 +9,7 @@
 #include "tests/support/TestSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@ namespace {
 const QString PasswordWindow = QStringLiteral("Password");
 const QString GameWindow = QStringLiteral("Form1");
 const QString MessageBox = QStringLiteral("Coin Grab");
+const QString ChoosePasswords = QStringLiteral("Choose the passwords");
 
 // The game window's buttons in its tab order: the three Grab buttons, then Spin.
 constexpr int SpinButton = 3;
@@ -67,9 +69,12 @@ private Q_SLOTS:
     void playsTheWholeGameByKeyboard();
     void closeRequestEndsProgram_data();
     void closeRequestEndsProgram();
+    void firstStartChoosesThePasswordsByKeyboard();
 
 private:
-    bool start();
+    // Starts the program with the test's settings, or, given a home,
+    // without --config for that account, as on a first start.
+    bool start(const QString &home = {});
     bool isProgramRunning();
     int waitForEnd();
     void save(const QImage &image, const QString &name);
@@ -119,9 +124,14 @@ void WaylandTest::cleanup()
             && m_sway->waitUntilGone(MessageBox));
 }
 
-bool WaylandTest::start()
+bool WaylandTest::start(const QString &home)
 {
     QProcessEnvironment environment = m_sway->clientEnvironment();
+    if (!home.isEmpty()) {
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString());
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), home + QStringLiteral("/etc"));
+    }
     // Under the sanitizers, Qt's Wayland plugin and Mesa's EGL driver leave
     // allocations at exit that no suppression can name, the driver being
     // unloaded by then. The X11 test checks the program's own leaks.
@@ -131,7 +141,8 @@ bool WaylandTest::start()
                                + QStringLiteral(":detect_leaks=0"));
     m_program.setProcessEnvironment(environment);
     Compositor::endWithTest(m_program);
-    m_program.start(QStringLiteral(COINGRAB_BINARY), {QStringLiteral("--config"), m_settings});
+    m_program.start(QStringLiteral(COINGRAB_BINARY),
+                    home.isEmpty() ? QStringList{QStringLiteral("--config"), m_settings} : QStringList());
     m_focusedButton = 0;
     return m_program.waitForStarted();
 }
@@ -295,6 +306,36 @@ void WaylandTest::closeRequestEndsProgram()
     QVERIFY(m_sway->requestClose(window));
     QCOMPARE(waitForEnd(), 0);
     QVERIFY2(m_sway->titles().isEmpty(), qPrintable(m_sway->titles().join(u',')));
+}
+
+// From an empty home, the window that chooses the passwords comes first,
+// a native window of its own, and leads by keyboard to the game.
+void WaylandTest::firstStartChoosesThePasswordsByKeyboard()
+{
+    QTemporaryDir home;
+    QVERIFY(start(home.path()));
+    QVERIFY2(m_sway->waitForWindow(ChoosePasswords), qPrintable(m_sway->titles().join(u',')));
+    save(m_sway->settledScreen(), QStringLiteral("first-start"));
+    const auto form3 = m_sway->findWindow(ChoosePasswords);
+    QVERIFY(form3);
+    QCOMPARE(form3->shell, QStringLiteral("xdg_shell"));
+    QCOMPARE(m_sway->titles(), QStringList{ChoosePasswords});
+
+    QVERIFY(m_sway->wtype(QStringList{TestPassword1} + keys({"Tab"}) + QStringList{TestPassword1}
+                          + keys({"Tab"}) + QStringList{TestPassword2} + keys({"Tab"})
+                          + QStringList{TestPassword2} + keys({"Return"})));
+    QVERIFY2(m_sway->waitForWindow(PasswordWindow), qPrintable(m_sway->titles().join(u',')));
+    QVERIFY(m_sway->waitUntilGone(ChoosePasswords));
+    const Settings settings = loadSettings(
+        QFile::encodeName(home.filePath(QStringLiteral(".config/coingrab/coingrab.ini"))));
+    QVERIFY(settings.Password2.verifies(TestPassword2.toStdString()));
+
+    QVERIFY(enterPassword(TestPassword1));
+    QVERIFY2(m_sway->waitForWindow(GameWindow), qPrintable(m_sway->titles().join(u',')));
+    QVERIFY(m_sway->requestClose(GameWindow));
+    QCOMPARE(waitForEnd(), 0);
+    const QByteArray errors = withoutKeymapNotices(m_program.readAllStandardError());
+    QVERIFY2(errors.isEmpty(), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(WaylandTest)
