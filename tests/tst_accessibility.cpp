@@ -11,16 +11,24 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <memory>
 
 namespace {
 
 QStringList eventTexts;
+// The password box's text events as they reach the screen reader's bridge:
+// "+" and the text inserted, "-" and the text removed.
+QStringList passwordBoxEvents;
 
 // A game whose spins draw 0, 1 and 2 in turn, so that every number is drawn.
 CoinGame gameDrawingInTurn()
@@ -28,10 +36,28 @@ CoinGame gameDrawingInTurn()
     return CoinGame([next = 0]() mutable { return DrawFor[next++ % 3]; });
 }
 
+void recordTextChange(QAccessibleEvent *event, const QString &removed, const QString &inserted)
+{
+    eventTexts << removed << inserted;
+    // The password box is the one line edit; the hidden number box is none.
+    if (!qobject_cast<QLineEdit *>(event->object()))
+        return;
+    if (!removed.isEmpty())
+        passwordBoxEvents.append(u'-' + removed);
+    if (!inserted.isEmpty())
+        passwordBoxEvents.append(u'+' + inserted);
+}
+
 void recordEvent(QAccessibleEvent *event)
 {
-    if (event->type() == QAccessible::TextUpdated)
-        eventTexts.append(static_cast<QAccessibleTextUpdateEvent *>(event)->textInserted());
+    if (event->type() == QAccessible::TextInserted)
+        recordTextChange(event, {}, static_cast<QAccessibleTextInsertEvent *>(event)->textInserted());
+    if (event->type() == QAccessible::TextRemoved)
+        recordTextChange(event, static_cast<QAccessibleTextRemoveEvent *>(event)->textRemoved(), {});
+    if (event->type() == QAccessible::TextUpdated) {
+        const auto *update = static_cast<QAccessibleTextUpdateEvent *>(event);
+        recordTextChange(event, update->textRemoved(), update->textInserted());
+    }
     if (event->type() == QAccessible::ValueChanged)
         eventTexts.append(static_cast<QAccessibleValueChangeEvent *>(event)->value().toString());
     if (QAccessibleInterface *target = event->accessibleInterface())
@@ -71,6 +97,8 @@ private Q_SLOTS:
     void everyControlHasAName_data();
     void everyControlHasAName();
     void revealToggleHasAName();
+    void passwordReachesTheBridgeMasked_data();
+    void passwordReachesTheBridgeMasked();
     void takenPileLeavesTheTree();
     void hiddenNumberIsNeverExposed();
 
@@ -84,14 +112,20 @@ private:
 
 void AccessibilityTest::initTestCase()
 {
-    Toolkit::installAccessibility();
-    QAccessible::setActive(true);
+    // Under the program's own handler, which passes each event on to it as
+    // it would to the bridge.
     QAccessible::installUpdateHandler(recordEvent);
+    Toolkit::installAccessibility();
+    // As a screen reader's bridge turns it on: the offscreen platform has
+    // none, and while it is off Qt gives no handler an event.
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    QVERIFY(QAccessible::isActive());
 }
 
 void AccessibilityTest::init()
 {
     eventTexts.clear();
+    passwordBoxEvents.clear();
     m_windows = std::make_unique<Windows>(testSettings(), gameDrawingInTurn);
     m_windows->showPasswordWindow();
     QVERIFY(QTest::qWaitForWindowExposed(m_windows->passwordWindow()));
@@ -175,6 +209,63 @@ void AccessibilityTest::revealToggleHasAName()
     QTest::keyClicks(passwordBox(m_windows->passwordWindow()), TestPassword1);
     QVERIFY(offered());
     QVERIFY(namesInTree().contains(QStringLiteral("Show password")));
+}
+
+void AccessibilityTest::passwordReachesTheBridgeMasked_data()
+{
+    // Each step types its text, or is one of Backspace, SelectAll, Paste
+    // (of "GOLD") or Reveal (the eye, which also masks again). Every row
+    // ends masked.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("events");
+    const QString circle = QStringLiteral("+\u25CF");
+    const QStringList typed(5, circle);
+    QTest::newRow("typed") << QStringList{QStringLiteral("WRONG")} << typed;
+    QTest::newRow("Backspace") << QStringList{QStringLiteral("WRONG"), QStringLiteral("Backspace")}
+                               << typed + QStringList{QStringLiteral("-\u25CF")};
+    QTest::newRow("typed over a selection")
+        << QStringList{QStringLiteral("WRONG"), QStringLiteral("SelectAll"), QStringLiteral("G")}
+        << typed + QStringList{QStringLiteral("-\u25CF\u25CF\u25CF\u25CF\u25CF"), circle};
+    QTest::newRow("pasted") << QStringList{QStringLiteral("Paste")}
+                            << QStringList{QStringLiteral("+\u25CF\u25CF\u25CF\u25CF")};
+    // As GNOME's password boxes: what shows may be read.
+    QTest::newRow("revealed") << QStringList{QStringLiteral("WR"), QStringLiteral("Reveal"),
+                                             QStringLiteral("ON"), QStringLiteral("Reveal")}
+                              << QStringList{circle, circle, QStringLiteral("+O"), QStringLiteral("+N")};
+    QTest::newRow("masked again") << QStringList{QStringLiteral("W"), QStringLiteral("Reveal"),
+                                                 QStringLiteral("R"), QStringLiteral("Reveal"),
+                                                 QStringLiteral("ONG")}
+                                  << QStringList{circle, QStringLiteral("+R"), circle, circle, circle};
+}
+
+// Qt's own events of a masked box carry the typed characters.
+void AccessibilityTest::passwordReachesTheBridgeMasked()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, events);
+    QWidget *form2 = m_windows->passwordWindow();
+    QLineEdit *box = passwordBox(form2);
+    QApplication::clipboard()->setText(QStringLiteral("GOLD"));
+    for (const QString &step : std::as_const(steps)) {
+        if (step == u"Backspace")
+            QTest::keyClick(box, Qt::Key_Backspace);
+        else if (step == u"SelectAll")
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        else if (step == u"Paste")
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        else if (step == u"Reveal")
+            revealToggle(form2)->trigger();
+        else
+            QTest::keyClicks(box, step);
+    }
+    QCOMPARE(passwordBoxEvents, events);
+    // Nor, masked, is any of it anywhere in the tree.
+    QStringList texts;
+    QStringList names;
+    collectTexts(QAccessible::queryAccessibleInterface(form2), texts, names);
+    for (const QString &text : std::as_const(texts))
+        for (QChar letter : QStringLiteral("WRONGLD"))
+            QVERIFY2(!text.contains(letter), qPrintable(text));
 }
 
 void AccessibilityTest::takenPileLeavesTheTree()

@@ -2,6 +2,7 @@
 #include "shell/toolkit/Accessibility.h"
 
 #include "shell/toolkit/PictureFrame.h"
+#include "shell/toolkit/SecretTextBox.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -78,11 +79,74 @@ QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *obje
     return nullptr;
 }
 
+// The handler installed before maskSecretText: normally none, and then
+// Qt hands an event to the screen reader's bridge.
+QAccessible::UpdateHandler previousHandler = nullptr;
+
+void maskSecretText(QAccessibleEvent *event);
+
+// While any handler is installed Qt gives the bridge nothing, so the
+// handler steps aside to pass an event on.
+void passOn(QAccessibleEvent *event)
+{
+    QAccessible::installUpdateHandler(previousHandler);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(maskSecretText);
+}
+
+// One "●" (black circle) for each character, as GTK's password entry says.
+QString masked(const QString &text)
+{
+    return QString(text.size(), QChar(0x25CF));
+}
+
+// Qt's text events of a masked line edit carry the characters typed; for a
+// masked secret box each goes on as a copy that carries only circles.
+void maskSecretText(QAccessibleEvent *event)
+{
+    const auto *box = qobject_cast<const SecretTextBox *>(event->object());
+    if (!box || box->isRevealed()) {
+        passOn(event);
+        return;
+    }
+    QAccessibleInterface *target = event->accessibleInterface();
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
+        QAccessibleTextInsertEvent copy(target, inserted->changePosition(), masked(inserted->textInserted()));
+        copy.setCursorPosition(inserted->cursorPosition());
+        passOn(&copy);
+        return;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
+        QAccessibleTextRemoveEvent copy(target, removed->changePosition(), masked(removed->textRemoved()));
+        copy.setCursorPosition(removed->cursorPosition());
+        passOn(&copy);
+        return;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
+        QAccessibleTextUpdateEvent copy(target, updated->changePosition(), masked(updated->textRemoved()),
+                                        masked(updated->textInserted()));
+        copy.setCursorPosition(updated->cursorPosition());
+        passOn(&copy);
+        return;
+    }
+    default:
+        passOn(event);
+        return;
+    }
+}
+
 } // namespace
 
 void installAccessibility()
 {
     QAccessible::installFactory(accessibleFor);
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(maskSecretText);
+    if (previous != maskSecretText)
+        previousHandler = previous;
 }
 
 void showOnlyShownControls(QWidget *window)

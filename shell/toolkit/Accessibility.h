@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What assistive technology sees of the program's windows: only the
 // controls that are shown (a taken coin pile and the hidden number box are
-// not there), each picture frame as a graphic with its own name, and
-// labels that are read out when they appear.
+// not there), each picture frame as a graphic with its own name, labels
+// that are read out when they appear, and of a masked secret box never a
+// character.
 #pragma once
 
 class QLabel;
@@ -10,7 +11,9 @@ class QWidget;
 
 namespace Toolkit {
 
-// Installs the program's accessibility interfaces; once per process.
+// Installs the program's accessibility interfaces, and the update handler
+// that masks what a secret box's events carry; once per process, after any
+// handler of a test's, which then gets each event as the bridge would.
 void installAccessibility();
 
 // Makes `window` list only its shown controls to assistive technology;
