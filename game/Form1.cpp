@@ -2,6 +2,7 @@
 #include "game/Form1.h"
 
 #include "shell/toolkit/Accessibility.h"
+#include "shell/toolkit/Announcer.h"
 #include "shell/toolkit/HiddenTextBox.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/PictureFrame.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -34,6 +36,20 @@ Toolkit::PictureFrame *makePicture(const QString &name, const QString &accessibl
     frame->setAccessibleName(accessibleName);
     frame->setGeometry(geometry);
     return frame;
+}
+
+// What a screen reader says as `pile` goes: what a sighted player sees,
+// which pile went and how many are left.
+QString pileTakenMessage(int pile, const std::array<bool, 3> &taken)
+{
+    const std::array<QString, 3> went{Form1::tr("Left coin pile taken."),
+                                      Form1::tr("Middle coin pile taken."),
+                                      Form1::tr("Right coin pile taken.")};
+    const auto left = std::count(taken.begin(), taken.end(), false);
+    const QString rest = left == 0 ? Form1::tr("No piles left.")
+        : left == 1                ? Form1::tr("1 pile left.")
+                                   : Form1::tr("%1 piles left.").arg(left);
+    return went[pile] + u' ' + rest;
 }
 
 } // namespace
@@ -61,6 +77,7 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
                           {440, 280, 81, 33}, this))
     , Text1(new Toolkit::HiddenTextBox(QStringLiteral("9999"), this))
     , Command4(makeButton(QStringLiteral("Command4"), tr("Spin"), tr("Spin"), {288, 312, 81, 33}, this))
+    , m_announcer(new Toolkit::Announcer(this))
     , m_images{Image1, Image2, Image3}
 {
     setObjectName(QStringLiteral("Form1"));
@@ -117,8 +134,12 @@ void Form1::onCommand4Clicked()
 void Form1::grabPile(int pile)
 {
     assert(m_game && "the load step makes the game");
-    if (m_game->Grab(pile, Text1->text()))
+    // Only a pile that goes is told: a match on a pile already taken
+    // changes nothing.
+    if (m_game->Grab(pile, Text1->text()) && !m_images[pile]->isHidden()) {
         m_images[pile]->hide();
+        m_announcer->announce(pileTakenMessage(pile, m_game->PileTaken()));
+    }
     if (m_game->AllTaken()) {
         Toolkit::showMessage(this, tr("congrats! you won!"));
         Toolkit::EndProgram();

@@ -13,6 +13,7 @@
 #include <optional>
 
 namespace Toolkit {
+class Announcer;
 class HiddenTextBox;
 class PictureFrame;
 } // namespace Toolkit
@@ -54,5 +55,6 @@ private:
     QPushButton *Command3;
     Toolkit::HiddenTextBox *Text1;
     QPushButton *Command4;
+    Toolkit::Announcer *m_announcer;
     const std::array<Toolkit::PictureFrame *, 3> m_images;
 };

@@ -5,6 +5,8 @@
 #include "shell/Windows.h"
 #include "shell/toolkit/Accessibility.h"
 #include "tests/support/Controls.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ModalWatcher.h"
 #include "tests/support/PileRows.h"
 #include "tests/support/TestSettings.h"
 
@@ -36,6 +38,9 @@ CoinGame gameDrawingInTurn()
     return CoinGame([next = 0]() mutable { return DrawFor[next++ % 3]; });
 }
 
+// What the screen reader was told to say at once.
+QStringList announcements;
+
 void recordTextChange(QAccessibleEvent *event, const QString &removed, const QString &inserted)
 {
     eventTexts << removed << inserted;
@@ -60,6 +65,15 @@ void recordEvent(QAccessibleEvent *event)
     }
     if (event->type() == QAccessible::ValueChanged)
         eventTexts.append(static_cast<QAccessibleValueChangeEvent *>(event)->value().toString());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        announcements.append(static_cast<QAccessibleAnnouncementEvent *>(event)->message());
+#else
+    // Orca 43 speaks a notification as it shows.
+    if (event->type() == QAccessible::ObjectShow
+        && event->accessibleInterface()->role() == QAccessible::Notification)
+        announcements.append(event->accessibleInterface()->text(QAccessible::Name));
+#endif
     if (QAccessibleInterface *target = event->accessibleInterface())
         for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
             eventTexts.append(target->text(kind));
@@ -100,6 +114,7 @@ private Q_SLOTS:
     void passwordReachesTheBridgeMasked_data();
     void passwordReachesTheBridgeMasked();
     void takenPileLeavesTheTree();
+    void takenPileIsAnnouncedOnce();
     void hiddenNumberIsNeverExposed();
 
 private:
@@ -126,6 +141,7 @@ void AccessibilityTest::init()
 {
     eventTexts.clear();
     passwordBoxEvents.clear();
+    announcements.clear();
     m_windows = std::make_unique<Windows>(testSettings(), gameDrawingInTurn);
     m_windows->showPasswordWindow();
     QVERIFY(QTest::qWaitForWindowExposed(m_windows->passwordWindow()));
@@ -283,6 +299,33 @@ void AccessibilityTest::takenPileLeavesTheTree()
     QVERIFY(!names.contains(QStringLiteral("middle coin pile")));
     QVERIFY(names.contains(QStringLiteral("left coin pile")));
     QVERIFY(names.contains(QStringLiteral("right coin pile")));
+}
+
+// What a sighted player sees go is told, and only that: not a spin, a miss
+// or a grab on a pile already taken.
+void AccessibilityTest::takenPileIsAnnouncedOnce()
+{
+    Form1 *game = openGame();
+    const auto press = [](QPushButton *button) {
+        announcements.clear();
+        button->click();
+        return announcements;
+    };
+    QCOMPARE(press(grabButton(game, 0)), QStringList());
+    QCOMPARE(press(spinButton(game)), QStringList()); // draws 0
+    QCOMPARE(press(grabButton(game, 1)), QStringList());
+    QCOMPARE(press(grabButton(game, 0)), QStringList{QStringLiteral("Left coin pile taken. 2 piles left.")});
+    QCOMPARE(press(grabButton(game, 0)), QStringList());
+    press(spinButton(game)); // draws 1
+    QCOMPARE(press(grabButton(game, 1)), QStringList{QStringLiteral("Middle coin pile taken. 1 pile left.")});
+    press(spinButton(game)); // draws 2
+    QStringList beforeTheWin;
+    ModalWatcher watcher([&](QMessageBox *) { beforeTheWin = announcements; });
+    announcements.clear();
+    QCOMPARE(runUntilProgramEnds([&] { grabButton(game, 2)->click(); }), 0);
+    QCOMPARE(watcher.texts(), QStringList{QStringLiteral("congrats! you won!")});
+    QCOMPARE(beforeTheWin, QStringList{QStringLiteral("Right coin pile taken. No piles left.")});
+    QCOMPARE(announcements, beforeTheWin);
 }
 
 void AccessibilityTest::hiddenNumberIsNeverExposed()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/toolkit/Accessibility.h"
 
+#include "shell/toolkit/Announcer.h"
 #include "shell/toolkit/PictureFrame.h"
 #include "shell/toolkit/SecretTextBox.h"
 
@@ -76,6 +77,8 @@ QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *obje
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (auto *label = qobject_cast<QLabel *>(widget); label && label->property(ReadOutWhenShown).toBool())
         return new Notification(label);
+    if (qobject_cast<Announcer *>(widget))
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     return nullptr;
 }
 

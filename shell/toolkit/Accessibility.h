@@ -2,8 +2,8 @@
 // What assistive technology sees of the program's windows: only the
 // controls that are shown (a taken coin pile and the hidden number box are
 // not there), each picture frame as a graphic with its own name, labels
-// that are read out when they appear, and of a masked secret box never a
-// character.
+// that are read out when they appear, a message told at once as a
+// notification, and of a masked secret box never a character.
 #pragma once
 
 class QLabel;
