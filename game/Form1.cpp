@@ -62,7 +62,7 @@ QString Form1::coinPicturePath()
 Form1::Form1(const QString &picturePath, GameMaker makeGame)
     : m_picture(Toolkit::loadPicture(picturePath, tr("the coin picture")))
     , m_makeGame(makeGame ? std::move(makeGame) : [] { return CoinGame(); })
-    , Label1(new QLabel(tr("Get the money!"), this))
+    , Label1(Toolkit::makeHeading(tr("Get the money!"), this))
     , Image1(
           makePicture(QStringLiteral("Image1"), tr("left coin pile"), m_picture, {104, 144, 145, 137}, this))
     , Image2(makePicture(QStringLiteral("Image2"), tr("middle coin pile"), m_picture, {248, 144, 153, 137},
@@ -91,6 +91,8 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     font.setStyleHint(QFont::SansSerif);
     Label1->setFont(font);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Read by a screen reader after the caption as the window opens.
+    setAccessibleDescription(Label1->text());
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(560, 352, 81, 33);

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void cleanup();
     void everyControlHasAName_data();
     void everyControlHasAName();
+    void gameWindowIsDescribedByItsHeading();
     void revealToggleHasAName();
     void passwordReachesTheBridgeMasked_data();
     void passwordReachesTheBridgeMasked();
@@ -178,7 +179,7 @@ void AccessibilityTest::everyControlHasAName_data()
     QTest::newRow("Check") << false << QStringLiteral("Command1") << QStringLiteral("Check")
                            << int(QAccessible::Button);
     QTest::newRow("heading") << true << QStringLiteral("Label1") << QStringLiteral("Get the money!")
-                             << int(QAccessible::StaticText);
+                             << int(QAccessible::Heading);
     QTest::newRow("left pile") << true << QStringLiteral("Image1") << QStringLiteral("left coin pile")
                                << int(QAccessible::Graphic);
     QTest::newRow("middle pile") << true << QStringLiteral("Image2") << QStringLiteral("middle coin pile")
@@ -211,6 +212,14 @@ void AccessibilityTest::everyControlHasAName()
     // Reachable from its window.
     QAccessibleInterface *parent = QAccessible::queryAccessibleInterface(window);
     QVERIFY(parent->indexOfChild(accessible) >= 0);
+}
+
+// Orca reads a window's description as it opens, and no heading.
+void AccessibilityTest::gameWindowIsDescribedByItsHeading()
+{
+    QAccessibleInterface *game = QAccessible::queryAccessibleInterface(openGame());
+    QCOMPARE(game->text(QAccessible::Name), QStringLiteral("Form1"));
+    QCOMPARE(game->text(QAccessible::Description), QStringLiteral("Get the money!"));
 }
 
 void AccessibilityTest::revealToggleHasAName()

@@ -65,6 +65,7 @@ public:
 
 constexpr char ShownControlsOnly[] = "coingrabShownControlsOnly";
 constexpr char ReadOutWhenShown[] = "coingrabReadOutWhenShown";
+constexpr char Heading[] = "coingrabHeading";
 
 QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *object)
 {
@@ -79,6 +80,8 @@ QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *obje
         return new Notification(label);
     if (qobject_cast<Announcer *>(widget))
         return new QAccessibleWidget(widget, QAccessible::Notification);
+    if (widget->property(Heading).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Heading);
     return nullptr;
 }
 
@@ -160,6 +163,16 @@ void showOnlyShownControls(QWidget *window)
 void readOutWhenShown(QLabel *label)
 {
     label->setProperty(ReadOutWhenShown, true);
+}
+
+QLabel *makeHeading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    // Before the caption: setting it makes Qt ask for the interface.
+    label->setProperty(Heading, true);
+    label->setText(text);
+    label->setAccessibleName(text);
+    return label;
 }
 
 } // namespace Toolkit

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // What assistive technology sees of the program's windows: only the
 // controls that are shown (a taken coin pile and the hidden number box are
-// not there), each picture frame as a graphic with its own name, labels
-// that are read out when they appear, a message told at once as a
+// not there), each picture frame as a graphic with its own name, headings,
+// labels that are read out when they appear, a message told at once as a
 // notification, and of a masked secret box never a character.
 #pragma once
 
 class QLabel;
+class QString;
 class QWidget;
 
 namespace Toolkit {
@@ -23,5 +24,8 @@ void showOnlyShownControls(QWidget *window);
 // Makes `label` a notification to assistive technology, named by its
 // text: screen readers read it out whenever it is shown.
 void readOutWhenShown(QLabel *label);
+
+// A label that assistive technology sees as a heading, named by its caption.
+QLabel *makeHeading(const QString &text, QWidget *parent);
 
 } // namespace Toolkit
