@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+// What a screen reader hears of the real program: Coin Grab in an X server
+// of its own, on a D-Bus session of its own with the AT-SPI bus, while an
+// AT-SPI client (atspi_listener.py, python3-pyatspi) records every event.
+// The test types a password, with a wrong one first, reveals it with the
+// eye and masks it again, then plays a whole game; each test then reads
+// one thing from what was recorded. Skipped, saying why, where
+// python3-pyatspi or at-spi2-core is missing. The recording is left in
+// ATSPI_EVENTS, one JSON object an event.
+#include "tests/support/AtSpiSession.h"
+#include "tests/support/CoinPiles.h"
+#include "tests/support/DisplayWaits.h"
+#include "tests/support/Processes.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/XServer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Where the controls are, inside their windows.
+const std::array<QPoint, 3> GrabButtons{QPoint(176, 296), QPoint(328, 296), QPoint(480, 296)};
+const QPoint SpinButton(328, 330);
+const QPoint CheckButton(328, 216);
+const QPoint PasswordBox(200, 100);
+const QPoint RevealToggle(632, 100);
+
+const QString WrongPasswordText = QStringLiteral("That is not an accepted password.\n"
+                                                 "Please type in one of the accepted passwords.");
+const QString WinText = QStringLiteral("congrats! you won!");
+
+// Every text an event gives a screen reader.
+QStringList textsOf(const QJsonObject &event)
+{
+    // Not the numbers some carry, as a caret's offset.
+    QStringList texts{event[u"data"].toString(), event[u"name"].toString(), event[u"description"].toString()};
+    for (const QJsonValue text : event[u"texts"].toArray())
+        texts.append(text.toString());
+    return texts;
+}
+
+bool isAlertWith(const QJsonObject &event, const QString &text)
+{
+    return event[u"role"].toString() == u"alert" && event[u"type"].toString() == u"window:activate"
+        && textsOf(event).contains(text);
+}
+
+} // namespace
+
+class AtSpiTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void noEventCarriesALetterTypedMasked();
+    void eachTakenPileIsAnnouncedOnce();
+    void hiddenNumberIsNeverHeard();
+    void bothMessageBoxesArriveAsAlerts_data();
+    void bothMessageBoxesArriveAsAlerts();
+
+private:
+    // Types the password, a wrong one first, and opens the game window.
+    void enterPassword();
+    // Plays to the win, noting each pile as it goes, and closes the box.
+    void playToTheWin();
+    QList<QJsonObject> events() const;
+    bool waitForEvent(const std::function<bool(const QJsonObject &)> &matches) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<XServer> m_x;
+    std::unique_ptr<AtSpiSession> m_session;
+    QProcess m_listener;
+    QProcess m_program;
+    QString m_eventsPath;
+    // The piles in the order they went, seen on the screen.
+    QList<int> m_taken;
+    QList<QJsonObject> m_events;
+};
+
+void AtSpiTest::initTestCase()
+{
+    if (const QString missing = AtSpiSession::missing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QProcess pyatspi;
+    pyatspi.start(QStringLiteral(ATSPI_PYTHON), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
+    if (!pyatspi.waitForFinished(20000) || pyatspi.exitStatus() != QProcess::NormalExit
+        || pyatspi.exitCode() != 0)
+        QSKIP("python3-pyatspi is not installed: " ATSPI_PYTHON " cannot import pyatspi");
+
+    m_x = std::make_unique<XServer>();
+    QVERIFY2(m_x->isRunning(), qPrintable(m_x->error()));
+    m_session = std::make_unique<AtSpiSession>(m_x->displayName());
+    QVERIFY2(m_session->isRunning(), qPrintable(m_session->error()));
+    const QProcessEnvironment environment = m_session->environment(m_x->clientEnvironment());
+
+    m_eventsPath = QStringLiteral(ATSPI_EVENTS);
+    m_listener.setProcessEnvironment(environment);
+    m_listener.start(QStringLiteral(ATSPI_PYTHON), {QStringLiteral(ATSPI_LISTENER), m_eventsPath});
+    QVERIFY2(waitFor(20000,
+                     [&] {
+                         m_listener.waitForReadyRead(100);
+                         return m_listener.canReadLine() && m_listener.readLine().trimmed() == "ready";
+                     }),
+             m_listener.readAllStandardError().constData());
+
+    const QString settings = m_dir.filePath(QStringLiteral("coingrab.ini"));
+    QVERIFY(writeSettingsFile(settings));
+    m_program.setProcessEnvironment(environment);
+    m_program.start(QStringLiteral(COINGRAB_BINARY), {QStringLiteral("--config"), settings});
+    QVERIFY(m_program.waitForStarted());
+    enterPassword();
+    if (QTest::currentTestFailed())
+        return;
+    playToTheWin();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_program.waitForFinished(10000));
+    QCOMPARE(m_program.exitCode(), 0);
+    // Everything sent before the win's box has arrived with it.
+    m_events = events();
+}
+
+void AtSpiTest::cleanupTestCase()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.kill();
+        m_program.waitForFinished();
+    }
+    stopProcess(m_listener);
+    if (QTest::currentTestFailed())
+        qWarning("coingrab wrote on stderr:\n%s\nthe listener:\n%s",
+                 m_program.readAllStandardError().constData(), m_listener.readAllStandardError().constData());
+}
+
+QList<QJsonObject> AtSpiTest::events() const
+{
+    QFile file(m_eventsPath);
+    QList<QJsonObject> events;
+    if (!file.open(QIODevice::ReadOnly))
+        return events;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        // The last line may be half written still.
+        if (line.endsWith('\n'))
+            events.append(QJsonDocument::fromJson(line).object());
+    }
+    return events;
+}
+
+bool AtSpiTest::waitForEvent(const std::function<bool(const QJsonObject &)> &matches) const
+{
+    return waitFor(10000, [&] {
+        const QList<QJsonObject> now = events();
+        return std::any_of(now.cbegin(), now.cend(), matches);
+    });
+}
+
+void AtSpiTest::enterPassword()
+{
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    QVERIFY(m_x->click(form2, PasswordBox));
+    QVERIFY(m_x->type(form2, QStringLiteral("WRONG")));
+    QVERIFY(m_x->click(form2, CheckButton));
+    const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+    QVERIFY(box);
+    QVERIFY(waitForEvent([](const QJsonObject &event) { return isAlertWith(event, WrongPasswordText); }));
+    QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
+    QVERIFY(m_x->waitUntilGone(QStringLiteral("Coin Grab")));
+
+    // WRONG becomes GOLDCOINS: a letter deleted, the rest typed over, one
+    // letter typed while the eye shows the text and the rest masked again.
+    QVERIFY(m_x->click(form2, PasswordBox));
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("End")));
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("BackSpace")));
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+a")));
+    QVERIFY(m_x->type(form2, QStringLiteral("G")));
+    QVERIFY(m_x->click(form2, RevealToggle));
+    QVERIFY(m_x->type(form2, QStringLiteral("O")));
+    QVERIFY(m_x->click(form2, RevealToggle));
+    QVERIFY(m_x->type(form2, QStringLiteral("LDCOINS")));
+    QVERIFY(m_x->click(form2, CheckButton));
+    QVERIFY2(m_x->waitForWindow(QStringLiteral("Form1")), qPrintable(m_x->shownWindows().join(u',')));
+}
+
+void AtSpiTest::playToTheWin()
+{
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY(form1);
+    PileWatch piles(m_x->geometry(form1));
+    XWindowId winBox = 0;
+    for (int spins = 0; spins < 200 && !winBox; ++spins) {
+        QVERIFY(m_x->click(form1, SpinButton));
+        const std::array<bool, 3> before{piles.isShown(0), piles.isShown(1), piles.isShown(2)};
+        for (int pile = 0; pile < 3 && !winBox; ++pile) {
+            if (!before[pile])
+                continue;
+            QVERIFY(m_x->click(form1, GrabButtons[pile]));
+            winBox = m_x->waitForWindow(QStringLiteral("Coin Grab"), 150);
+        }
+        if (winBox)
+            break;
+        QImage screen;
+        winBox = piles.afterSpin(*m_x, QStringLiteral("Coin Grab"), screen);
+        if (QTest::currentTestFailed())
+            return;
+        if (winBox || !piles.tookOne())
+            continue;
+        for (int pile = 0; pile < 3; ++pile)
+            if (before[pile] && !piles.isShown(pile)) {
+                m_taken.append(pile);
+                // Its number still drawn: a match on a pile already taken.
+                QVERIFY(m_x->click(form1, GrabButtons[pile]));
+            }
+    }
+    QVERIFY2(winBox, "no win after 200 spins");
+    // The last pile went with the box.
+    for (int pile = 0; pile < 3; ++pile)
+        if (!m_taken.contains(pile))
+            m_taken.append(pile);
+    QVERIFY(waitForEvent([](const QJsonObject &event) { return isAlertWith(event, WinText); }));
+    QVERIFY(m_x->pressKey(winBox, QStringLiteral("Return")));
+}
+
+void AtSpiTest::noEventCarriesALetterTypedMasked()
+{
+    // Of the box's text events only the letter typed revealed is in the
+    // clear; every other character is a black circle.
+    QStringList changes;
+    for (const QJsonObject &event : std::as_const(m_events))
+        if (event[u"type"].toString().startsWith(u"object:text-changed:")
+            && event[u"name"].toString() == u"Password")
+            changes.append(event[u"type"].toString().section(u':', 2) + u' ' + event[u"data"].toString());
+    const QString one = QStringLiteral("insert \u25CF");
+    QCOMPARE(changes,
+             QStringList() << one << one << one << one << one << QStringLiteral("delete \u25CF")
+                           << QStringLiteral("delete \u25CF\u25CF\u25CF\u25CF") << one
+                           << QStringLiteral("insert O") << one << one << one << one << one << one << one);
+    for (const QJsonObject &event : std::as_const(m_events))
+        for (const QString &text : textsOf(event))
+            for (const char *typed : {"WRON", "RONG", "LDCO", "COINS"})
+                QVERIFY2(!text.contains(QLatin1String(typed)), qPrintable(text));
+}
+
+void AtSpiTest::eachTakenPileIsAnnouncedOnce()
+{
+    QCOMPARE(m_taken.size(), 3);
+    const std::array<QString, 3> names{QStringLiteral("Left"), QStringLiteral("Middle"),
+                                       QStringLiteral("Right")};
+    const std::array<QString, 3> left{QStringLiteral("2 piles left."), QStringLiteral("1 pile left."),
+                                      QStringLiteral("No piles left.")};
+    QStringList expected;
+    for (int i = 0; i < 3; ++i)
+        expected.append(names[m_taken[i]] + QStringLiteral(" coin pile taken. ") + left[i]);
+    // Qt 6.4 shows a notification, which Orca 43 speaks; Qt 6.8 sends an
+    // announcement, which Orca 48 speaks.
+    QStringList announced;
+    for (const QJsonObject &event : std::as_const(m_events)) {
+        if (event[u"type"].toString() == u"object:announcement")
+            announced.append(event[u"data"].toString());
+        if (event[u"type"].toString() == u"object:state-changed:showing" && event[u"detail1"] == 1
+            && event[u"role"].toString() == u"notification")
+            announced.append(event[u"name"].toString());
+    }
+    QCOMPARE(announced, expected);
+}
+
+void AtSpiTest::hiddenNumberIsNeverHeard()
+{
+    for (const QJsonObject &event : std::as_const(m_events))
+        for (const QString &text : textsOf(event))
+            QVERIFY2(!text.contains(QStringLiteral("9999")) && text != u"0" && text != u"1" && text != u"2",
+                     QJsonDocument(event).toJson().constData());
+}
+
+void AtSpiTest::bothMessageBoxesArriveAsAlerts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("wrong password") << WrongPasswordText;
+    QTest::newRow("win") << WinText;
+}
+
+void AtSpiTest::bothMessageBoxesArriveAsAlerts()
+{
+    QFETCH(QString, text);
+    QCOMPARE(std::count_if(m_events.cbegin(), m_events.cend(),
+                           [&](const QJsonObject &event) { return isAlertWith(event, text); }),
+             1);
+}
+
+QTEST_GUILESS_MAIN(AtSpiTest)
+#include "tst_atspi.moc"
