@@ -42,6 +42,8 @@ def main():
                  "data": plain(event.any_data)}
         try:
             source = event.source
+            # As it is now, not as first asked: a role can change.
+            source.clearCache()
             entry.update(role=source.getRoleName(), name=source.name, description=source.description)
             if source.getRole() == pyatspi.ROLE_ALERT:
                 entry["texts"] = texts_below(source)

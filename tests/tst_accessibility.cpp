@@ -112,6 +112,7 @@ private Q_SLOTS:
     void everyControlHasAName();
     void gameWindowIsDescribedByItsHeading();
     void revealToggleHasAName();
+    void passwordBoxStaysAPasswordBoxRevealed();
     void passwordReachesTheBridgeMasked_data();
     void passwordReachesTheBridgeMasked();
     void takenPileLeavesTheTree();
@@ -234,6 +235,28 @@ void AccessibilityTest::revealToggleHasAName()
     QTest::keyClicks(passwordBox(m_windows->passwordWindow()), TestPassword1);
     QVERIFY(offered());
     QVERIFY(namesInTree().contains(QStringLiteral("Show password")));
+}
+
+// Qt tells no screen reader that a role changed: one that took the
+// revealed box for plain text would echo the keys typed once masked again.
+void AccessibilityTest::passwordBoxStaysAPasswordBoxRevealed()
+{
+    QWidget *form2 = m_windows->passwordWindow();
+    QTest::keyClicks(passwordBox(form2), QStringLiteral("GOLD"));
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(passwordBox(form2));
+    QAccessibleTextInterface *text = box->textInterface();
+    QVERIFY(text);
+    for (bool revealed : {false, true, false}) {
+        if (revealToggle(form2)->isChecked() != revealed)
+            revealToggle(form2)->trigger();
+        QCOMPARE(int(box->role()), int(QAccessible::EditableText));
+        QVERIFY(box->state().passwordEdit);
+        QCOMPARE(text->characterCount(), 4);
+        const QString shown = revealed ? QStringLiteral("GOLD") : QString();
+        QCOMPARE(text->text(0, 4), shown);
+        QCOMPARE(box->text(QAccessible::Value),
+                 revealed ? shown : QStringLiteral("\u25CF\u25CF\u25CF\u25CF"));
+    }
 }
 
 void AccessibilityTest::passwordReachesTheBridgeMasked_data()

@@ -189,6 +189,10 @@ void AtSpiTest::enterPassword()
     QVERIFY(m_x->type(form2, QStringLiteral("G")));
     QVERIFY(m_x->click(form2, RevealToggle));
     QVERIFY(m_x->type(form2, QStringLiteral("O")));
+    QVERIFY(waitForEvent([](const QJsonObject &event) {
+        return event[u"type"].toString() == u"object:text-changed:insert"
+            && event[u"data"].toString() == u"O";
+    }));
     QVERIFY(m_x->click(form2, RevealToggle));
     QVERIFY(m_x->type(form2, QStringLiteral("LDCOINS")));
     QVERIFY(m_x->click(form2, CheckButton));
@@ -237,12 +241,17 @@ void AtSpiTest::playToTheWin()
 void AtSpiTest::noEventCarriesALetterTypedMasked()
 {
     // Of the box's text events only the letter typed revealed is in the
-    // clear; every other character is a black circle.
+    // clear; every other character is a black circle. The box is a
+    // password box throughout, so that no screen reader echoes the keys.
     QStringList changes;
+    QStringList roles;
     for (const QJsonObject &event : std::as_const(m_events))
         if (event[u"type"].toString().startsWith(u"object:text-changed:")
-            && event[u"name"].toString() == u"Password")
+            && event[u"name"].toString() == u"Password") {
             changes.append(event[u"type"].toString().section(u':', 2) + u' ' + event[u"data"].toString());
+            roles.append(event[u"role"].toString());
+        }
+    QCOMPARE(roles, QStringList(roles.size(), QStringLiteral("password text")));
     const QString one = QStringLiteral("insert \u25CF");
     QCOMPARE(changes,
              QStringList() << one << one << one << one << one << QStringLiteral("delete \u25CF")

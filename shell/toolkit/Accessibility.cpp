@@ -4,6 +4,7 @@
 #include "shell/toolkit/Announcer.h"
 #include "shell/toolkit/PictureFrame.h"
 #include "shell/toolkit/SecretTextBox.h"
+#include "shell/toolkit/SecretTextBoxAccessible.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -74,6 +75,8 @@ QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *obje
         return nullptr;
     if (widget->isWindow() && widget->property(ShownControlsOnly).toBool())
         return new ShownControlsWindow(widget);
+    if (auto *box = qobject_cast<SecretTextBox *>(widget))
+        return new SecretTextBoxAccessible(box);
     if (qobject_cast<PictureFrame *>(widget))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (auto *label = qobject_cast<QLabel *>(widget); label && label->property(ReadOutWhenShown).toBool())
