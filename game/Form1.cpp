@@ -91,8 +91,8 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     font.setStyleHint(QFont::SansSerif);
     Label1->setFont(font);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Read by a screen reader after the caption as the window opens.
-    setAccessibleDescription(Label1->text());
+    // Said by a screen reader with the caption as the window opens.
+    Toolkit::labelWindow(this, Label1);
 
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(560, 352, 81, 33);

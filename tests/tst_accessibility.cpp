@@ -110,7 +110,7 @@ private Q_SLOTS:
     void cleanup();
     void everyControlHasAName_data();
     void everyControlHasAName();
-    void gameWindowIsDescribedByItsHeading();
+    void gameWindowIsLabelledByItsHeading();
     void revealToggleHasAName();
     void passwordBoxStaysAPasswordBoxRevealed();
     void passwordReachesTheBridgeMasked_data();
@@ -215,12 +215,17 @@ void AccessibilityTest::everyControlHasAName()
     QVERIFY(parent->indexOfChild(accessible) >= 0);
 }
 
-// Orca reads a window's description as it opens, and no heading.
-void AccessibilityTest::gameWindowIsDescribedByItsHeading()
+// Orca 43 and 48 say a window's label as it opens; neither says a heading
+// in it, and Orca 48 no description.
+void AccessibilityTest::gameWindowIsLabelledByItsHeading()
 {
-    QAccessibleInterface *game = QAccessible::queryAccessibleInterface(openGame());
-    QCOMPARE(game->text(QAccessible::Name), QStringLiteral("Form1"));
-    QCOMPARE(game->text(QAccessible::Description), QStringLiteral("Get the money!"));
+    Form1 *game = openGame();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(game);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Form1"));
+    const auto labels = window->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->object(), control(game, "Label1"));
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Get the money!"));
 }
 
 void AccessibilityTest::revealToggleHasAName()

@@ -13,6 +13,8 @@
 namespace Toolkit {
 namespace {
 
+constexpr char LabelledBy[] = "coingrabLabelledBy";
+
 // A window whose accessible children are its shown controls only; Qt's
 // own interface lists hidden ones too.
 class ShownControlsWindow : public QAccessibleWidget {
@@ -34,6 +36,17 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override
     {
         return child ? int(shownControls().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
+    }
+
+    // The window's heading, if it has one, labels it.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override
+    {
+        auto relations = QAccessibleWidget::relations(match);
+        auto *label = qobject_cast<QWidget *>(widget()->property(LabelledBy).value<QObject *>());
+        if ((match & QAccessible::Label) && label && !label->isHidden())
+            relations.append({QAccessible::queryAccessibleInterface(label), QAccessible::Label});
+        return relations;
     }
 
 private:
@@ -166,6 +179,11 @@ void showOnlyShownControls(QWidget *window)
 void readOutWhenShown(QLabel *label)
 {
     label->setProperty(ReadOutWhenShown, true);
+}
+
+void labelWindow(QWidget *window, QWidget *label)
+{
+    window->setProperty(LabelledBy, QVariant::fromValue<QObject *>(label));
 }
 
 QLabel *makeHeading(const QString &text, QWidget *parent)

@@ -25,6 +25,10 @@ void showOnlyShownControls(QWidget *window);
 // text: screen readers read it out whenever it is shown.
 void readOutWhenShown(QLabel *label);
 
+// Makes `label` the label of `window` (one that lists only its shown
+// controls), which a screen reader says with its caption as it opens.
+void labelWindow(QWidget *window, QWidget *label);
+
 // A label that assistive technology sees as a heading, named by its caption.
 QLabel *makeHeading(const QString &text, QWidget *parent);
 
