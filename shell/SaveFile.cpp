@@ -210,8 +210,9 @@ Place findPlace(const QByteArray &path, const Refusal &refuse, Folders folders, 
                 continue;
             }
             made.add(folder.get(), name);
-            // mkdir's mode is cut by the umask.
-            if (fchmodat(folder.get(), name.constData(), 0700, 0) != 0)
+            // mkdir's mode is cut by the umask. The name may be another
+            // user's link by now, which is not followed.
+            if (fchmodat(folder.get(), name.constData(), 0700, AT_SYMLINK_NOFOLLOW) != 0)
                 refuse.cannotMake(here, errno);
             status.st_mode = S_IFDIR;
         }

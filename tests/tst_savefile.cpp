@@ -28,6 +28,12 @@ bool fchmodFails = false;
 QString watchedFolder; // whose entries are taken at the first naming
 std::optional<QStringList> entriesAtNaming;
 QString madeAtNaming; // a file that another program saves just then
+// Another user's doing, at the moment a folder is made: the name then
+// becomes a link to `swapTarget`.
+enum class Swap { None, MadeFolder };
+Swap swapAt = Swap::None;
+QString swapped; // the name swapped for a link
+QString swapTarget;
 const QByteArray OtherContent = "Password1 = another program's\n";
 
 QStringList entriesOf(const QString &folder)
@@ -45,6 +51,22 @@ void naming()
     }
     if (!watchedFolder.isEmpty() && !entriesAtNaming)
         entriesAtNaming = entriesOf(watchedFolder);
+}
+
+// Puts a link to swapTarget at `swapped` when `moment` comes.
+void swapIfAt(Swap moment)
+{
+    if (swapAt != moment)
+        return;
+    swapAt = Swap::None;
+    const QByteArray name = QFile::encodeName(swapped);
+    const QByteArray temporary = name + ".swap";
+    if (symlink(QFile::encodeName(swapTarget).constData(), temporary.constData()) != 0)
+        qFatal("cannot make the link to swap in");
+    if (moment == Swap::MadeFolder && rmdir(name.constData()) != 0)
+        qFatal("cannot remove the folder just made");
+    if (rename(temporary.constData(), name.constData()) != 0)
+        qFatal("cannot swap the link in");
 }
 
 template <typename Function>
@@ -87,6 +109,15 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept
     return call(fd, mode);
 }
 
+extern "C" int mkdirat(int folder, const char *path, mode_t mode) noexcept
+{
+    static const auto call = real<int (*)(int, const char *, mode_t)>("mkdirat");
+    const int made = call(folder, path, mode);
+    if (made == 0)
+        swapIfAt(Swap::MadeFolder);
+    return made;
+}
+
 extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) noexcept
 {
     naming();
@@ -110,6 +141,7 @@ extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const c
 }
 
 Q_DECLARE_METATYPE(Existing)
+Q_DECLARE_METATYPE(Swap)
 
 class SaveFileTest : public QObject {
     Q_OBJECT
@@ -125,6 +157,8 @@ private Q_SLOTS:
     void keepsAFileMadeAtTheLastMoment();
     void failureLeavesNothing_data();
     void failureLeavesNothing();
+    void linkSwappedInIsNotFollowed_data();
+    void linkSwappedInIsNotFollowed();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -143,6 +177,7 @@ void SaveFileTest::cleanup()
     watchedFolder.clear();
     entriesAtNaming.reset();
     madeAtNaming.clear();
+    swapAt = Swap::None;
     m_dir.reset();
 }
 
@@ -258,6 +293,52 @@ void SaveFileTest::failureLeavesNothing()
     fchmodFails = false;
     QCOMPARE(entriesOf(m_dir->path()), QStringList());
     QCOMPARE(openFiles(), files);
+}
+
+void SaveFileTest::linkSwappedInIsNotFollowed_data()
+{
+    QTest::addColumn<Swap>("swap");
+    QTest::addColumn<QString>("path"); // in the test's folder
+    QTest::addColumn<QString>("name"); // what becomes a link
+    QTest::addColumn<QString>("saved"); // where the file is saved; empty: refused
+    // In a folder that another user may write, a folder just made is
+    // set to its mode as a folder, not through a link put in its place.
+    QTest::newRow("a folder just made")
+        << Swap::MadeFolder << QStringLiteral("new/c.ini") << QStringLiteral("new") << QString();
+}
+
+void SaveFileTest::linkSwappedInIsNotFollowed()
+{
+    QFETCH(Swap, swap);
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    const QString other = m_dir->filePath(QStringLiteral("other.ini"));
+    QFile otherFile(other);
+    QVERIFY(otherFile.open(QIODevice::WriteOnly) && otherFile.write(OtherContent) > 0);
+    otherFile.close();
+    QVERIFY(chmod(QFile::encodeName(other).constData(), 0644) == 0);
+    swapAt = swap;
+    swapped = m_dir->filePath(name);
+    swapTarget = other;
+    try {
+        saveFile(QFile::encodeName(m_dir->filePath(path)), "Password1 = new\n", Existing::Replace, true);
+        QVERIFY2(!saved.isEmpty(), "saved all the same");
+    } catch (const Failure &error) {
+        QVERIFY2(saved.isEmpty(), qPrintable(error.message()));
+        QCOMPARE(error.status(), int(ExitOutputError));
+    }
+    QCOMPARE(swapAt, Swap::None);
+    QVERIFY(otherFile.open(QIODevice::ReadOnly));
+    QCOMPARE(otherFile.readAll(), OtherContent);
+    struct stat status = {};
+    QCOMPARE(stat(QFile::encodeName(other).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0644));
+    if (!saved.isEmpty()) {
+        QFile file(m_dir->filePath(saved));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Password1 = new\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(SaveFileTest)
