@@ -217,15 +217,24 @@ Place findPlace(const QByteArray &path, const Refusal &refuse, Folders folders, 
             status.st_mode = S_IFDIR;
         }
         if (S_ISLNK(status.st_mode)) {
+            if (++links > MostLinks)
+                refuse.because(ELOOP);
+            // Held open, so that the link read is the one whose owner is
+            // checked; one put in its place meanwhile is looked at again.
+            const Descriptor held(openat(folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (held.get() < 0 || fstat(held.get(), &status) != 0)
+                refuse.because(errno);
+            if (!S_ISLNK(status.st_mode)) {
+                names.emplace_front(name, fromLink);
+                continue;
+            }
             if (status.st_uid != runner && status.st_uid != 0)
                 refuse.because(
                     QStringLiteral("the symbolic link “%1” belongs to %2, not to you or root, and is "
                                    "not followed")
                         .arg(shownText(here), userName(status.st_uid)));
-            if (++links > MostLinks)
-                refuse.because(ELOOP);
             char target[PATH_MAX];
-            const ssize_t size = readlinkat(folder.get(), name.constData(), target, sizeof target);
+            const ssize_t size = readlinkat(held.get(), "", target, sizeof target);
             if (size <= 0 || size_t(size) == sizeof target)
                 refuse.because(size < 0 ? errno : size == 0 ? ENOENT : ENAMETOOLONG);
             const QByteArray link(target, size);

@@ -28,9 +28,9 @@ bool fchmodFails = false;
 QString watchedFolder; // whose entries are taken at the first naming
 std::optional<QStringList> entriesAtNaming;
 QString madeAtNaming; // a file that another program saves just then
-// Another user's doing, at the moment a folder is made: the name then
-// becomes a link to `swapTarget`.
-enum class Swap { None, MadeFolder };
+// Another user's doing, at the moment a folder is made or a link is read:
+// the name then becomes a link to `swapTarget`.
+enum class Swap { None, MadeFolder, LinkRead };
 Swap swapAt = Swap::None;
 QString swapped; // the name swapped for a link
 QString swapTarget;
@@ -116,6 +116,13 @@ extern "C" int mkdirat(int folder, const char *path, mode_t mode) noexcept
     if (made == 0)
         swapIfAt(Swap::MadeFolder);
     return made;
+}
+
+extern "C" ssize_t readlinkat(int folder, const char *path, char *buffer, size_t size) noexcept
+{
+    swapIfAt(Swap::LinkRead);
+    static const auto call = real<ssize_t (*)(int, const char *, char *, size_t)>("readlinkat");
+    return call(folder, path, buffer, size);
 }
 
 extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) noexcept
@@ -305,6 +312,9 @@ void SaveFileTest::linkSwappedInIsNotFollowed_data()
     // set to its mode as a folder, not through a link put in its place.
     QTest::newRow("a folder just made")
         << Swap::MadeFolder << QStringLiteral("new/c.ini") << QStringLiteral("new") << QString();
+    // The link followed is the one whose owner was checked.
+    QTest::newRow("a link, after its owner was checked")
+        << Swap::LinkRead << QStringLiteral("c.ini") << QStringLiteral("c.ini") << QStringLiteral("a.ini");
 }
 
 void SaveFileTest::linkSwappedInIsNotFollowed()
@@ -318,6 +328,8 @@ void SaveFileTest::linkSwappedInIsNotFollowed()
     QVERIFY(otherFile.open(QIODevice::WriteOnly) && otherFile.write(OtherContent) > 0);
     otherFile.close();
     QVERIFY(chmod(QFile::encodeName(other).constData(), 0644) == 0);
+    if (swap == Swap::LinkRead)
+        QVERIFY(symlink("a.ini", QFile::encodeName(m_dir->filePath(name)).constData()) == 0);
     swapAt = swap;
     swapped = m_dir->filePath(name);
     swapTarget = other;
