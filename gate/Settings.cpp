@@ -101,8 +101,7 @@ bool isAbsolute(const QByteArray &folder)
                   QStringLiteral("There is no home folder for the user's settings file: %1, and the "
                                  "password database %2 for user ID %3. Name the settings file with "
                                  "--config FILE, or set XDG_CONFIG_HOME.")
-                      .arg(given, database)
-                      .arg(::getuid()));
+                      .arg(given, database, QString::number(::getuid())));
 }
 
 // HOME, unless it is unset, empty or relative; then the password
@@ -217,8 +216,7 @@ Settings parseSettings(const QByteArray &content, const QString &path)
 {
     if (content.size() > LargestFile)
         refuse(QStringLiteral("The settings file “%1” is larger than %2 KiB; it cannot be a settings file.")
-                   .arg(path)
-                   .arg(LargestFile / 1024));
+                   .arg(path, QString::number(LargestFile / 1024)));
     requireUtf8Text(content, path);
     const QHash<QByteArray, QByteArray> entries = topLevelEntries(path, content);
     return Settings{hashSetting(path, entries, "Password1"), hashSetting(path, entries, "Password2")};

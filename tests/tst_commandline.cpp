@@ -1052,6 +1052,10 @@ void CommandLineTest::noHomeFolderIsTold_data()
         << QByteArrayList() << QByteArray("HOME") << 78 << told + "HOME is not set" + unknown;
     QTest::newRow("the game, HOME relative")
         << QByteArrayList() << QByteArray("HOME=home") << 78 << told + "HOME is “home”, not an absolute path";
+    // Shown as it is, though QString::arg would read a place for text in it.
+    QTest::newRow("the game, HOME with %1 in it")
+        << QByteArrayList() << QByteArray("HOME=home%1") << 78
+        << told + "HOME is “home%1”, not an absolute path" + unknown;
     QTest::newRow("--set-passwords, HOME empty")
         << QByteArrayList{"--set-passwords"} << QByteArray("HOME=") << 74 << told + "HOME is empty" + unknown;
     QTest::newRow("--set-passwords, HOME relative")

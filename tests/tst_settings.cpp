@@ -247,7 +247,9 @@ void SettingsTest::refusesBadFiles()
     QFETCH(QString, problem);
     QFETCH(QByteArray, secret);
     const QByteArray content = layout.replace("%1", hash1()).replace("%2", hash2());
-    const QString path = write(content);
+    // Named as QString::arg would read a place for text, which the message
+    // shows as it is all the same.
+    const QString path = write(content, QStringLiteral("100%1 coingrab.ini"));
     QString message;
     try {
         loadSettings(path.toUtf8());
