@@ -164,13 +164,17 @@ struct Place {
     std::optional<struct stat> existing; // the regular file there now
 };
 
-// The names in `path` from the first, without the empty ones and ".".
+// The names in `path` from the first, without the empty ones and ".";
+// but a path that ends with "/" or "/." names a folder, as the system
+// takes it, and keeps a last "." that says so.
 std::deque<std::pair<QByteArray, bool>> namesOf(const QByteArray &path, bool fromLink)
 {
     std::deque<std::pair<QByteArray, bool>> names;
     for (const QByteArray &name : path.split('/'))
         if (!name.isEmpty() && name != ".")
             names.emplace_back(name, fromLink);
+    if (!names.empty() && (path.endsWith('/') || path.endsWith("/.")))
+        names.emplace_back(".", fromLink);
     return names;
 }
 

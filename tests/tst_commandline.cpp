@@ -746,6 +746,13 @@ void CommandLineTest::setPasswordsRefuses_data()
     QTest::newRow("a folder that is a file")
         << FourLines << config("old.ini/coingrab.ini") << none << Fixture::None << at("old.ini") << 74
         << QByteArray("Not a directory");
+    // A name that ends with "/" is a folder's, as everywhere else.
+    QTest::newRow("a file named with a / after it")
+        << FourLines << forced("old.ini/") << none << Fixture::None << at("old.ini") << 74
+        << QByteArray("“%dir/old.ini/”: Not a directory");
+    QTest::newRow("a new file named with /. after it")
+        << FourLines << config("new.ini/.") << none << Fixture::None << at("new.ini") << 74
+        << QByteArray("the folder “%dir/new.ini” does not exist");
     // What is not a regular file is never replaced, nor said to be one
     // that --force would replace.
     QTest::newRow("a folder")
