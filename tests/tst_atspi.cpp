@@ -8,8 +8,8 @@
 // python3-pyatspi or at-spi2-core is missing. The recording is left in
 // ATSPI_EVENTS, one JSON object an event.
 #include "tests/support/AtSpiSession.h"
-#include "tests/support/CoinPiles.h"
 #include "tests/support/DisplayWaits.h"
+#include "tests/support/MouseGame.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/XServer.h"
@@ -30,11 +30,6 @@
 namespace {
 
 // Where the controls are, inside their windows.
-const std::array<QPoint, 3> GrabButtons{QPoint(176, 296), QPoint(328, 296), QPoint(480, 296)};
-const QPoint SpinButton(328, 330);
-const QPoint CheckButton(328, 216);
-const QPoint PasswordBox(200, 100);
-const QPoint RevealToggle(632, 100);
 
 const QString WrongPasswordText = QStringLiteral("That is not an accepted password.\n"
                                                  "Please type in one of the accepted passwords.");
@@ -203,33 +198,12 @@ void AtSpiTest::playToTheWin()
 {
     const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
     QVERIFY(form1);
-    PileWatch piles(m_x->geometry(form1));
-    XWindowId winBox = 0;
-    for (int spins = 0; spins < 200 && !winBox; ++spins) {
-        QVERIFY(m_x->click(form1, SpinButton));
-        const std::array<bool, 3> before{piles.isShown(0), piles.isShown(1), piles.isShown(2)};
-        for (int pile = 0; pile < 3 && !winBox; ++pile) {
-            if (!before[pile])
-                continue;
-            QVERIFY(m_x->click(form1, GrabButtons[pile]));
-            winBox = m_x->waitForWindow(QStringLiteral("Coin Grab"), 150);
-        }
-        if (winBox)
-            break;
-        QImage screen;
-        winBox = piles.afterSpin(*m_x, QStringLiteral("Coin Grab"), screen);
-        if (QTest::currentTestFailed())
-            return;
-        if (winBox || !piles.tookOne())
-            continue;
-        for (int pile = 0; pile < 3; ++pile)
-            if (before[pile] && !piles.isShown(pile)) {
-                m_taken.append(pile);
-                // Its number still drawn: a match on a pile already taken.
-                QVERIFY(m_x->click(form1, GrabButtons[pile]));
-            }
-    }
-    QVERIFY2(winBox, "no win after 200 spins");
+    const XWindowId winBox = ::playToTheWin(*m_x, form1, true, [&](const QImage &, int pile) {
+        m_taken.append(pile);
+        // Its number still drawn: a match on a pile already taken.
+        QVERIFY(m_x->click(form1, GrabButtons[pile]));
+    });
+    QVERIFY(winBox);
     // The last pile went with the box.
     for (int pile = 0; pile < 3; ++pile)
         if (!m_taken.contains(pile))

@@ -4,8 +4,8 @@
 // COINGRAB_WINDOW_MANAGER=openbox, the same again under openbox, whose
 // frames, title bars and close boxes are tried too; its screenshots then
 // go to SCREENSHOT_DIR/openbox and show the frames.
-#include "tests/support/CoinPiles.h"
 #include "tests/support/DisplayWaits.h"
+#include "tests/support/MouseGame.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/XServer.h"
@@ -27,17 +27,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-
-namespace {
-
-// Where the game window's controls are, inside the window.
-const std::array<QPoint, 3> GrabButtons{QPoint(176, 296), QPoint(328, 296), QPoint(480, 296)};
-const QPoint SpinButton(328, 330);
-const QPoint CheckButton(328, 216);
-const QPoint PasswordBox(200, 100);
-const QPoint RevealToggle(632, 100);
-
-} // namespace
 
 class ProgramTest : public QObject {
     Q_OBJECT
@@ -285,27 +274,11 @@ void ProgramTest::playsTheWholeGame()
     QVERIFY(m_x->click(form1, SpinButton));
     QVERIFY(m_x->settledScreen().copy(window) == afterFirstSpin);
 
-    PileWatch piles(window);
-    XWindowId winBox = 0;
-    for (int spins = 0; spins < 200 && !winBox; ++spins) {
-        if (spins > 0)
-            QVERIFY(m_x->click(form1, SpinButton));
-        for (int pile = 0; pile < 3 && !winBox; ++pile) {
-            if (!piles.isShown(pile))
-                continue;
-            QVERIFY(m_x->click(form1, GrabButtons[pile]));
-            winBox = m_x->waitForWindow(QStringLiteral("Coin Grab"), 150);
-        }
-        if (winBox)
-            break;
-        QImage screen;
-        winBox = piles.afterSpin(*m_x, QStringLiteral("Coin Grab"), screen);
-        if (QTest::currentTestFailed())
-            return;
-        if (!winBox && piles.tookOne())
-            save(screen, QStringLiteral("game-window-%1-left").arg(piles.left()), window);
-    }
-    QVERIFY2(winBox, "no win after 200 spins");
+    int taken = 0;
+    const XWindowId winBox = playToTheWin(*m_x, form1, false, [&](const QImage &screen, int) {
+        save(screen, QStringLiteral("game-window-%1-left").arg(3 - ++taken), window);
+    });
+    QVERIFY(winBox);
     const QImage won = m_x->settledScreen();
     save(won, QStringLiteral("win"), framed(form1) | framed(winBox));
     QCOMPARE(coinPilesShown(won, window, framed(winBox)), (PilesShown{false, false, false}));
