@@ -77,10 +77,26 @@ std::vector<unsigned long> cardinals(Display *display, Window window, const char
     return values;
 }
 
+using XErrorHandlerFunction = int (*)(Display *, XErrorEvent *);
+XErrorHandlerFunction xlibErrorHandler = nullptr;
+
+// A window can go between being listed and being asked about, as a box
+// does when it closes; Xlib's own handler would then end the whole test.
+// A request about such a window fails, and its caller sees that; every
+// other error goes to Xlib's handler.
+int ignoreGoneWindows(Display *display, XErrorEvent *error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    return xlibErrorHandler(display, error);
+}
+
 } // namespace
 
 XServer::XServer(WindowManager windowManager)
 {
+    if (!xlibErrorHandler)
+        xlibErrorHandler = XSetErrorHandler(ignoreGoneWindows);
     m_xvfb.setProcessEnvironment(sessionEnvironment(m_home.path()));
     m_xvfb.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
