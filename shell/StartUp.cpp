@@ -86,6 +86,7 @@ SettingsRead readSettings(const QByteArray &settingsPath)
 
 [[noreturn]] void refuseSettings(const QString &error)
 {
+    Toolkit::startDrawingThreads();
     setProgramIcon();
     Toolkit::showMessage(nullptr, error);
     Toolkit::EndProgram(ExitSettings);
@@ -155,9 +156,9 @@ bool isFirstStart(const QByteArray &settingsPath)
         windows->showPasswordWindow();
     };
     const std::optional<int> ended = Toolkit::runHandler([&] {
-        Toolkit::startDrawingThreads();
         if (!firstStart) {
             showPasswordWindow();
+            Toolkit::afterFirstFrame(windows->passwordWindow(), Toolkit::startDrawingThreads);
             // The desktop wants the icon; drawing the first window does not.
             Toolkit::afterFirstFrame(windows->passwordWindow(), setProgramIcon, 200, ProgramIconDelayMs);
             return;
@@ -174,6 +175,7 @@ bool isFirstStart(const QByteArray &settingsPath)
         };
         choosePasswords = std::make_unique<Form3>(saveOwnPasswords, saved, cancelled);
         choosePasswords->show();
+        Toolkit::afterFirstFrame(choosePasswords.get(), Toolkit::startDrawingThreads);
         Toolkit::afterFirstFrame(choosePasswords.get(), setProgramIcon, 200, ProgramIconDelayMs);
     });
     const int status = ended ? *ended : application.exec();

@@ -7,10 +7,13 @@
 #include <QThreadPool>
 #include <QtGlobal>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace Toolkit {
 
@@ -20,6 +23,8 @@ namespace {
 // Drawing waits for the last of its parts; past four threads a window of
 // ours draws little faster, and each thread takes address space.
 constexpr int MostDrawingThreads = 4;
+// Drawing a part of an image needs little stack; 8 MiB is the default.
+constexpr unsigned DrawingStackBytes = 512 * 1024;
 
 // Whether a thread can be created now. It ends at once, and leaves its
 // stack to the next thread, which the pool creates.
@@ -38,6 +43,7 @@ bool canStartThread()
 
 void drawWithoutThreadPool()
 {
+    mallopt(M_ARENA_MAX, 1);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     qputenv("QT_NO_GUI_THREADPOOL", "1");
 #endif
@@ -46,10 +52,15 @@ void drawWithoutThreadPool()
 void startDrawingThreads()
 {
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // After whichever window comes first, and before a box that ends the program.
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
     // The pool counts a thread that it could not create as busy for ever,
     // so it is only ever asked for one that can be created.
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
+    pool->setStackSize(DrawingStackBytes);
     const int wanted = std::min(pool->maxThreadCount(), MostDrawingThreads);
     struct Gate {
         QSemaphore running;
