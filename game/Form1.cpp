@@ -28,10 +28,9 @@ QPushButton *makeButton(const QString &name, const QString &caption, const QStri
 }
 
 Toolkit::PictureFrame *makePicture(const QString &name, const QString &accessibleName,
-                                   std::shared_ptr<QSvgRenderer> picture, const QRect &geometry,
-                                   QWidget *window)
+                                   const Toolkit::Picture &picture, const QRect &geometry, QWidget *window)
 {
-    auto *frame = new Toolkit::PictureFrame(std::move(picture), window);
+    auto *frame = new Toolkit::PictureFrame(picture, window);
     frame->setObjectName(name);
     frame->setAccessibleName(accessibleName);
     frame->setGeometry(geometry);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/CoinGame.h"
+#include "shell/toolkit/Toolkit.h"
 
 #include <QWidget>
 
@@ -19,7 +20,6 @@ class PictureFrame;
 } // namespace Toolkit
 class QLabel;
 class QPushButton;
-class QSvgRenderer;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -43,7 +43,7 @@ private:
     void onCommand4Clicked();
     void grabPile(int pile);
 
-    const std::shared_ptr<QSvgRenderer> m_picture;
+    const Toolkit::Picture m_picture;
     const GameMaker m_makeGame;
     std::optional<CoinGame> m_game;
     QLabel *Label1;

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSvgRenderer>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -360,7 +359,7 @@ void ShellTest::pictureFillsTheFrameAfterEachResize_data()
 void ShellTest::pictureFillsTheFrameAfterEachResize()
 {
     QFETCH(QList<QSize>, sizes);
-    const auto picture = std::make_shared<QSvgRenderer>(
+    const Toolkit::Picture picture(
         QByteArray("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 1'>"
                    "<rect width='1' height='1' fill='#ff0000'/><rect x='1' width='1' height='1' "
                    "fill='#0000ff'/></svg>"));

@@ -4,15 +4,13 @@
 #include "shell/toolkit/Toolkit.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace Toolkit {
 
-PictureFrame::PictureFrame(std::shared_ptr<QSvgRenderer> picture, QWidget *parent)
+PictureFrame::PictureFrame(Picture picture, QWidget *parent)
     : QWidget(parent)
     , m_picture(std::move(picture))
 {
-    m_picture->setAspectRatioMode(Qt::IgnoreAspectRatio);
 }
 
 void PictureFrame::paintEvent(QPaintEvent * /*event*/)
@@ -20,7 +18,7 @@ void PictureFrame::paintEvent(QPaintEvent * /*event*/)
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (m_rendered.size() != pixels || m_rendered.devicePixelRatio() != ratio)
-        m_rendered = renderPicture(*m_picture, pixels, ratio);
+        m_rendered = renderPicture(m_picture, pixels, ratio);
     QPainter(this).drawPixmap(0, 0, m_rendered);
 }
 

@@ -3,12 +3,10 @@
 // exactly, at the screen's pixel density, so it stays sharp at any scale.
 #pragma once
 
+#include "shell/toolkit/Toolkit.h"
+
 #include <QPixmap>
 #include <QWidget>
-
-#include <memory>
-
-class QSvgRenderer;
 
 namespace Toolkit {
 
@@ -16,13 +14,13 @@ class PictureFrame : public QWidget {
     Q_OBJECT
 
 public:
-    PictureFrame(std::shared_ptr<QSvgRenderer> picture, QWidget *parent);
+    PictureFrame(Picture picture, QWidget *parent);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::shared_ptr<QSvgRenderer> m_picture;
+    Picture m_picture;
     // The picture rendered at the frame's size and pixel density; drawn
     // anew only when either changes, so a repaint is a copy.
     QPixmap m_rendered;

@@ -5,8 +5,12 @@
 #include "shell/toolkit/MessageBox.h"
 #include "shell/toolkit/VectorIcon.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QHashFunctions>
+#include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
+#include <QPixmapCache>
 
 namespace Toolkit {
 
@@ -22,23 +26,63 @@ void showMessage(QWidget *parent, const QString &text)
     box.exec();
 }
 
-std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &what)
+namespace {
+
+// Reads the picture's SVG text with Qt's SVG image plugin.
+class PictureReader {
+public:
+    explicit PictureReader(const QByteArray &svg)
+    {
+        m_buffer.setData(svg);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_reader.setDevice(&m_buffer);
+        m_reader.setFormat("svg");
+    }
+
+    QImageReader &reader() { return m_reader; }
+
+private:
+    QBuffer m_buffer;
+    QImageReader m_reader;
+};
+
+} // namespace
+
+Picture::Picture(QByteArray svg)
+    : m_svg(std::move(svg))
+    , m_key(qHash(m_svg))
 {
-    auto picture = std::make_shared<QSvgRenderer>(path);
-    if (!picture->isValid())
-        throw Failure(ExitFailure, QStringLiteral("Could not load %1 (%2).").arg(what, path));
-    return picture;
 }
 
-QPixmap renderPicture(QSvgRenderer &picture, const QSize &pixels, qreal ratio)
+Picture loadPicture(const QString &path, const QString &what)
 {
-    QPixmap pixmap(pixels);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        Picture picture(file.readAll());
+        PictureReader read(picture.svg());
+        if (read.reader().canRead() && read.reader().size().isValid())
+            return picture;
+    }
+    throw Failure(ExitFailure, QStringLiteral("Could not load %1 (%2).").arg(what, path));
+}
+
+QPixmap renderPicture(const Picture &picture, const QSize &pixels, qreal ratio)
+{
+    const QString key = QStringLiteral("coingrab-picture:%1:%2x%3:%4")
+                            .arg(picture.key())
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(ratio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    PictureReader read(picture.svg());
+    // Stretched to the size, without keeping the picture's proportions.
+    read.reader().setScaledSize(pixels);
+    read.reader().setBackgroundColor(Qt::transparent);
+    pixmap = QPixmap::fromImage(read.reader().read());
     pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    picture.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels) / ratio));
-    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -10,10 +10,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include <memory>
-
 class QColor;
-class QSvgRenderer;
 class QWidget;
 
 namespace Toolkit {
@@ -27,12 +24,28 @@ QString programTitle();
 // it is open no other window of the program can be closed.
 void showMessage(QWidget *parent, const QString &text);
 
+// A vector picture, its SVG text. It is drawn through Qt's SVG image
+// plugin, so that Qt Svg's code is loaded when a picture is first drawn,
+// not when the program starts.
+class Picture {
+public:
+    explicit Picture(QByteArray svg);
+    const QByteArray &svg() const { return m_svg; }
+    // Tells pictures apart for the cache of their renderings.
+    size_t key() const { return m_key; }
+
+private:
+    QByteArray m_svg;
+    size_t m_key;
+};
+
 // The vector picture at path, or a Failure naming it as `what`.
-std::shared_ptr<QSvgRenderer> loadPicture(const QString &path, const QString &what);
+Picture loadPicture(const QString &path, const QString &what);
 
 // The picture stretched over a transparent pixmap of `pixels` device
-// pixels, `ratio` of them to a logical pixel.
-QPixmap renderPicture(QSvgRenderer &picture, const QSize &pixels, qreal ratio = 1);
+// pixels, `ratio` of them to a logical pixel. Renderings are kept for
+// reuse, so that a picture rendered ahead of time is a copy when shown.
+QPixmap renderPicture(const Picture &picture, const QSize &pixels, qreal ratio = 1);
 
 // The picture's shape in one colour: each pixel `colour`, as opaque as
 // the picture is there.

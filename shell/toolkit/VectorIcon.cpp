@@ -7,12 +7,11 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QSvgRenderer>
 #include <QWidget>
 
 namespace Toolkit {
 
-VectorIcon::VectorIcon(std::shared_ptr<QSvgRenderer> picture, const QWidget *inkFrom)
+VectorIcon::VectorIcon(Picture picture, const QWidget *inkFrom)
     : m_picture(std::move(picture))
     , m_symbolic(inkFrom != nullptr)
     , m_inkFrom(inkFrom)
@@ -40,7 +39,7 @@ QPixmap VectorIcon::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State /*s
                             .arg(colour.rgba(), 0, 16);
     if (const auto drawn = m_drawn.constFind(key); drawn != m_drawn.cend())
         return *drawn;
-    QPixmap pixmap = renderPicture(*m_picture, size);
+    QPixmap pixmap = renderPicture(m_picture, size);
     if (m_symbolic) {
         pixmap = paintedIn(pixmap, colour);
     } else if (mode != QIcon::Normal && mode != QIcon::Active) {

@@ -4,13 +4,12 @@
 // Qt's own SVG icon plugin would read the file again for every size.
 #pragma once
 
+#include "shell/toolkit/Toolkit.h"
+
 #include <QHash>
 #include <QIconEngine>
 #include <QPointer>
 
-#include <memory>
-
-class QSvgRenderer;
 class QWidget;
 
 namespace Toolkit {
@@ -19,7 +18,7 @@ class VectorIcon : public QIconEngine {
 public:
     // In the picture's own colours, or, given `inkFrom`, a symbolic icon
     // in the text colour of that widget's palette.
-    explicit VectorIcon(std::shared_ptr<QSvgRenderer> picture, const QWidget *inkFrom = nullptr);
+    explicit VectorIcon(Picture picture, const QWidget *inkFrom = nullptr);
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
@@ -29,7 +28,7 @@ private:
     // The colour of a symbolic icon in mode.
     QColor ink(QIcon::Mode mode) const;
 
-    std::shared_ptr<QSvgRenderer> m_picture;
+    Picture m_picture;
     bool m_symbolic;
     QPointer<const QWidget> m_inkFrom;
     // Pixmaps drawn so far, by size, mode and colour.
