@@ -8,13 +8,30 @@
 #include "shell/toolkit/PictureFrame.h"
 #include "shell/toolkit/Toolkit.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <memory>
 
 namespace {
+
+// Where the three picture frames are, piles 0 to 2.
+constexpr std::array<QRect, 3> PileFrames{QRect(104, 144, 145, 137), QRect(248, 144, 153, 137),
+                                          QRect(400, 144, 187, 131)};
+
+constexpr QRect LabelFrame(224, 32, 297, 41);
+
+QFont labelFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"), 24);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
 
 QPushButton *makeButton(const QString &name, const QString &caption, const QString &accessibleName,
                         const QRect &geometry, QWidget *window)
@@ -62,12 +79,9 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     : m_picture(Toolkit::loadPicture(picturePath, tr("the coin picture")))
     , m_makeGame(makeGame ? std::move(makeGame) : [] { return CoinGame(); })
     , Label1(Toolkit::makeHeading(tr("Get the money!"), this))
-    , Image1(
-          makePicture(QStringLiteral("Image1"), tr("left coin pile"), m_picture, {104, 144, 145, 137}, this))
-    , Image2(makePicture(QStringLiteral("Image2"), tr("middle coin pile"), m_picture, {248, 144, 153, 137},
-                         this))
-    , Image3(
-          makePicture(QStringLiteral("Image3"), tr("right coin pile"), m_picture, {400, 144, 187, 131}, this))
+    , Image1(makePicture(QStringLiteral("Image1"), tr("left coin pile"), m_picture, PileFrames[0], this))
+    , Image2(makePicture(QStringLiteral("Image2"), tr("middle coin pile"), m_picture, PileFrames[1], this))
+    , Image3(makePicture(QStringLiteral("Image3"), tr("right coin pile"), m_picture, PileFrames[2], this))
     , Command1(makeButton(QStringLiteral("Command1"), tr("Grab"), tr("Grab the left coin pile"),
                           {136, 280, 81, 33}, this))
     , Command2(makeButton(QStringLiteral("Command2"), tr("Grab"), tr("Grab the middle coin pile"),
@@ -85,10 +99,8 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     resize(657, 379);
 
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(224, 32, 297, 41);
-    QFont font(QStringLiteral("MS Sans Serif"), 24);
-    font.setStyleHint(QFont::SansSerif);
-    Label1->setFont(font);
+    Label1->setGeometry(LabelFrame);
+    Label1->setFont(labelFont());
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Said by a screen reader with the caption as the window opens.
     Toolkit::labelWindow(this, Label1);
@@ -104,6 +116,32 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     Toolkit::onSignal(Command2, &QPushButton::clicked, this, &Form1::onCommand2Clicked);
     Toolkit::onSignal(Command3, &QPushButton::clicked, this, &Form1::onCommand3Clicked);
     Toolkit::onSignal(Command4, &QPushButton::clicked, this, &Form1::onCommand4Clicked);
+}
+
+std::vector<Toolkit::WorkStep> Form1::preparation(const QWidget *beside)
+{
+    auto picture = std::make_shared<std::optional<Toolkit::Picture>>();
+    std::vector<Toolkit::WorkStep> steps{
+        [picture] {
+            picture->emplace(Toolkit::loadPicture(coinPicturePath(), tr("the coin picture")));
+            return false;
+        },
+        [] {
+            // Finds the face, shapes the text and renders its glyphs into the caches.
+            QImage image(LabelFrame.size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            painter.setFont(labelFont());
+            painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, tr("Get the money!"));
+            return false;
+        }};
+    for (const QRect &frame : PileFrames)
+        steps.push_back(
+            [picture, beside, size = frame.size(), ahead = std::make_shared<Toolkit::PictureAhead>()] {
+                const qreal ratio = beside->devicePixelRatioF();
+                return picture->has_value()
+                    && ahead->renderNext(**picture, (QSizeF(size) * ratio).toSize(), ratio);
+            });
+    return steps;
 }
 
 void Form1::load()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/CoinGame.h"
+#include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/Toolkit.h"
 
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Toolkit {
 class Announcer;
@@ -32,6 +34,12 @@ public:
     // makeGame makes the CoinGame in the load step; by default one seeded
     // from the clock.
     explicit Form1(const QString &picturePath = coinPicturePath(), GameMaker makeGame = {});
+
+    // Work that makes the window's first showing quicker, done ahead of
+    // time (Toolkit::workAhead) without creating it: the label's face found
+    // and the coin picture rendered at each frame's size, at the pixel
+    // density of `beside`, where the window is likely to appear.
+    static std::vector<Toolkit::WorkStep> preparation(const QWidget *beside);
 
     // The load step, run once before the window first appears.
     void load();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/StartUp.h"
 
+#include "game/Form1.h"
 #include "gate/Form2.h"
 #include "gate/Form3.h"
 #include "gate/Settings.h"
@@ -154,6 +155,7 @@ bool isFirstStart(const QByteArray &settingsPath)
             refuseSettings(read.error);
         windows.emplace(*read.settings);
         windows->showPasswordWindow();
+        Toolkit::workAhead(windows->passwordWindow(), Form1::preparation(windows->passwordWindow()));
     };
     const std::optional<int> ended = Toolkit::runHandler([&] {
         if (!firstStart) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void winComesWithTheThirdPileInAnyOrder();
     void brokenPictureEndsWithMessageNamingIt_data();
     void brokenPictureEndsWithMessageNamingIt();
+    void preparedAheadItLooksTheSameAndIsNotMadeBefore();
 
 private:
     template <typename T = QWidget>
@@ -275,6 +277,25 @@ void Form1Test::brokenPictureEndsWithMessageNamingIt()
     QVERIFY2(watcher.texts().front().startsWith(
                  QStringLiteral("Could not load the coin picture (%1).").arg(path)),
              qPrintable(watcher.texts().front()));
+}
+
+// What is prepared while the password window waits is what the window
+// would have drawn itself; preparing makes no window.
+void Form1Test::preparedAheadItLooksTheSameAndIsNotMadeBefore()
+{
+    m_form1.reset();
+    QPixmapCache::clear();
+    init();
+    const QImage drawnByItself = m_form1->grab().toImage();
+    m_form1.reset();
+    QPixmapCache::clear();
+
+    QWidget passwordWindow;
+    for (const Toolkit::WorkStep &step : Form1::preparation(&passwordWindow))
+        while (step()) { }
+    QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{&passwordWindow});
+    init();
+    QCOMPARE(m_form1->grab().toImage(), drawnByItself);
 }
 
 QTEST_MAIN(Form1Test)

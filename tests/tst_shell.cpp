@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -31,9 +32,15 @@ namespace {
 class CountedWindow : public QWidget {
 public:
     int paints = 0;
+    int userEvents = 0;
 
 protected:
     void paintEvent(QPaintEvent * /*event*/) override { ++paints; }
+    bool event(QEvent *event) override
+    {
+        userEvents += event->type() == QEvent::User;
+        return QWidget::event(event);
+    }
 };
 
 // A window that notes whether any close handler of it ran.
@@ -70,6 +77,9 @@ private Q_SLOTS:
     void workWaitsForTheFirstFrameAndRunsOnce();
     void workWaitsItsDelayAfterTheFirstFrame();
     void workRunsAnywayWhenNoFrameComes();
+    void workAheadRunsEachStepInTurnsOfItsOwnAfterTheFirstFrame();
+    void pictureRenderedAheadInBandsIsTheWholePicture_data();
+    void pictureRenderedAheadInBandsIsTheWholePicture();
     void brokenPictureIsAFailureNamingIt_data();
     void brokenPictureIsAFailureNamingIt();
     void pictureFillsTheFrameAfterEachResize_data();
@@ -319,6 +329,67 @@ void ShellTest::workRunsAnywayWhenNoFrameComes()
         &window, [&] { ++runs; }, 50);
     QTRY_COMPARE(runs, 1);
     QCOMPARE(window.paints, 0);
+}
+
+// Each turn of a step lets the events that came meanwhile through, and a
+// step that fails stops neither the others nor the program.
+void ShellTest::workAheadRunsEachStepInTurnsOfItsOwnAfterTheFirstFrame()
+{
+    CountedWindow window;
+    QStringList ran;
+    Toolkit::workAhead(&window,
+                       {[&] {
+                            ran.append(QStringLiteral("first, after %1 paint").arg(window.paints));
+                            return false;
+                        },
+                        [&] {
+                            // Each turn sees the event posted in the turn before.
+                            ran.append(QStringLiteral("turn after %1 events").arg(window.userEvents));
+                            QCoreApplication::postEvent(&window, new QEvent(QEvent::User));
+                            return window.userEvents < 2;
+                        },
+                        []() -> bool { throw Failure(ExitFailure, QStringLiteral("Could not prepare.")); },
+                        [&] {
+                            ran.append(QStringLiteral("last"));
+                            return false;
+                        }});
+    QTest::qWait(50);
+    QVERIFY(ran.isEmpty());
+    window.show();
+    QTRY_COMPARE(ran.size(), 5);
+    QCOMPARE(ran,
+             (QStringList{QStringLiteral("first, after 1 paint"), QStringLiteral("turn after 0 events"),
+                          QStringLiteral("turn after 1 events"), QStringLiteral("turn after 2 events"),
+                          QStringLiteral("last")}));
+    QVERIFY(window.isVisible());
+}
+
+void ShellTest::pictureRenderedAheadInBandsIsTheWholePicture_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("one band") << QSize(145, 137) << 1.0;
+    QTest::newRow("bands at twice the scale") << QSize(374, 262) << 2.0;
+    QTest::newRow("a band a row") << QSize(30000, 3) << 1.0;
+}
+
+void ShellTest::pictureRenderedAheadInBandsIsTheWholePicture()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(qreal, ratio);
+    const Toolkit::Picture picture = Toolkit::loadPicture(QStringLiteral(":/assets/coins.svg"),
+                                                          QStringLiteral("the coins"));
+    QPixmapCache::clear();
+    const QImage whole = Toolkit::renderPicture(picture, pixels, ratio).toImage();
+    QPixmapCache::clear();
+    Toolkit::PictureAhead ahead;
+    int bands = 1;
+    while (ahead.renderNext(picture, pixels, ratio))
+        ++bands;
+    QCOMPARE_GT(bands, pixels.height() > 137 ? 1 : 0);
+    const QPixmap cached = Toolkit::renderPicture(picture, pixels, ratio);
+    QCOMPARE(cached.devicePixelRatio(), ratio);
+    QCOMPARE(cached.toImage().convertToFormat(whole.format()), whole);
 }
 
 void ShellTest::brokenPictureIsAFailureNamingIt_data()

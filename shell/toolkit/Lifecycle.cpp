@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace Toolkit {
@@ -84,6 +85,29 @@ private:
 void afterFirstFrame(QWidget *window, std::function<void()> work, int latestMs, int delayMs)
 {
     new AfterFirstFrame(window, std::move(work), latestMs, delayMs);
+}
+
+namespace {
+
+void runSteps(QObject *context, std::shared_ptr<std::vector<WorkStep>> steps, size_t next)
+{
+    if (next >= steps->size())
+        return;
+    bool again = false;
+    try {
+        again = (*steps)[next]();
+    } catch (...) {
+    }
+    QTimer::singleShot(0, context,
+                       [context, steps, next = again ? next : next + 1] { runSteps(context, steps, next); });
+}
+
+} // namespace
+
+void workAhead(QWidget *window, std::vector<WorkStep> steps)
+{
+    auto shared = std::make_shared<std::vector<WorkStep>>(std::move(steps));
+    afterFirstFrame(window, [window, shared] { runSteps(window, shared, 0); });
 }
 
 void EndProgram(int status)

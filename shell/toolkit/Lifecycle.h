@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -28,6 +29,14 @@ std::optional<int> runHandler(const std::function<void()> &handler);
 // the first time, or after latestMs if it has not been by then (as when it
 // starts minimized): for work that drawing the window does not need.
 void afterFirstFrame(QWidget *window, std::function<void()> work, int latestMs = 200, int delayMs = 0);
+
+// Work done ahead of time, on this thread while the program waits for the
+// user: once `window` has been drawn (as afterFirstFrame), runs each step
+// in turns of the event loop of its own until it returns false, so that
+// input waits at most one turn. A step reports nothing and ends nothing:
+// what it prepares is done again, with its failures, where it is needed.
+using WorkStep = std::function<bool()>;
+void workAhead(QWidget *window, std::vector<WorkStep> steps);
 
 // Runs window->*handler under the guard whenever sender emits signal,
 // with as many of the signal's arguments as the handler takes. Every

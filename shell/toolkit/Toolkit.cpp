@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPixmapCache>
 
+#include <algorithm>
+
 namespace Toolkit {
 
 QString programTitle()
@@ -46,6 +48,18 @@ private:
     QImageReader m_reader;
 };
 
+QString cacheKey(const Picture &picture, const QSize &pixels, qreal ratio)
+{
+    return QStringLiteral("coingrab-picture:%1:%2x%3:%4")
+        .arg(picture.key())
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(ratio);
+}
+
+// A band of the coin picture this large renders in about a millisecond.
+constexpr int BandPixels = 25000;
+
 } // namespace
 
 Picture::Picture(QByteArray svg)
@@ -68,11 +82,7 @@ Picture loadPicture(const QString &path, const QString &what)
 
 QPixmap renderPicture(const Picture &picture, const QSize &pixels, qreal ratio)
 {
-    const QString key = QStringLiteral("coingrab-picture:%1:%2x%3:%4")
-                            .arg(picture.key())
-                            .arg(pixels.width())
-                            .arg(pixels.height())
-                            .arg(ratio);
+    const QString key = cacheKey(picture, pixels, ratio);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
@@ -93,6 +103,34 @@ QPixmap paintedIn(QPixmap picture, const QColor &colour)
     painter.fillRect(picture.rect(), colour);
     painter.end();
     return picture;
+}
+
+bool PictureAhead::renderNext(const Picture &picture, const QSize &pixels, qreal ratio)
+{
+    if (pixels.isEmpty())
+        return false;
+    if (m_image.size() != pixels) {
+        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_image.fill(Qt::transparent);
+        m_top = 0;
+    }
+    const QRect band(0, m_top, pixels.width(),
+                     std::min(pixels.height() - m_top, std::max(1, BandPixels / pixels.width())));
+    PictureReader read(picture.svg());
+    read.reader().setScaledSize(pixels);
+    read.reader().setScaledClipRect(band);
+    read.reader().setBackgroundColor(Qt::transparent);
+    QPainter painter(&m_image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(band.topLeft(), read.reader().read());
+    painter.end();
+    m_top = band.bottom() + 1;
+    if (m_top < pixels.height())
+        return true;
+    QPixmap pixmap = QPixmap::fromImage(std::exchange(m_image, {}));
+    pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(cacheKey(picture, pixels, ratio), pixmap);
+    return false;
 }
 
 QIcon loadIcon(const QString &path, const QString &what)

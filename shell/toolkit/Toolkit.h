@@ -7,6 +7,7 @@
 #include "shell/core/Failure.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -50,6 +51,19 @@ QPixmap renderPicture(const Picture &picture, const QSize &pixels, qreal ratio =
 // The picture's shape in one colour: each pixel `colour`, as opaque as
 // the picture is there.
 QPixmap paintedIn(QPixmap picture, const QColor &colour);
+
+// Renders a picture as renderPicture does, ahead of time, in horizontal
+// bands of a bounded number of pixels, one band a step, into the cache
+// that renderPicture reads.
+class PictureAhead {
+public:
+    // Renders the next band; false once the whole picture is in the cache.
+    bool renderNext(const Picture &picture, const QSize &pixels, qreal ratio);
+
+private:
+    QImage m_image;
+    int m_top = 0;
+};
 
 // The icon at path in its own colours, or a Failure naming it as `what`.
 QIcon loadIcon(const QString &path, const QString &what);
