@@ -43,6 +43,7 @@ private Q_SLOTS:
     void checkWithoutMemoryEndsTheProgram();
     void messageBoxKeepsItsSizeInItsFrame();
     void revealedPasswordIsNeverCopied();
+    void noHangWhenThreadsCannotBeCreated_data();
     void noHangWhenThreadsCannotBeCreated();
     void longPasteKeepsItsStart();
     void closedStandardStreamIsHeld_data();
@@ -484,15 +485,24 @@ void ProgramTest::revealedPasswordIsNeverCopied()
     QCOMPARE(waitForEnd(), 0);
 }
 
+void ProgramTest::noHangWhenThreadsCannotBeCreated_data()
+{
+    QTest::addColumn<bool>("programCost");
+    // Checked at the lowest cost, the password needs next to no memory.
+    QTest::newRow("lowest cost") << false;
+    // Its own 19 MiB twice, and a thread, beside the windows' threads.
+    QTest::newRow("the program's own cost") << true;
+}
+
 // Qt 6.4 draws on threads of a pool of its own, and waits for ever for one
 // that could not be created.
 void ProgramTest::noHangWhenThreadsCannotBeCreated()
 {
     if (AddressSanitizerBuild)
         QSKIP("AddressSanitizer cannot start with its address space limited");
-    // Checked at the lowest cost, the password needs next to no memory.
-    const QString cheap = m_dir.filePath(QStringLiteral("cheap.ini"));
-    QVERIFY(writeSettingsFile(cheap, testSettings(HashCost::Lowest)));
+    QFETCH(bool, programCost);
+    const QString cheap = m_dir.filePath(QStringLiteral("limited.ini"));
+    QVERIFY(writeSettingsFile(cheap, testSettings(programCost ? HashCost::Program : HashCost::Lowest)));
     QVERIFY(start(cheap, {},
                   {QStringLiteral("prlimit"), QStringLiteral("--as=550000000"), QStringLiteral("--")}));
     QVERIFY(enterPassword(QStringLiteral("GOLDCOINS")));
