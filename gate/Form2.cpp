@@ -36,6 +36,20 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     Toolkit::onSignal(Command1, &QPushButton::clicked, this, &Form2::onCheckClicked);
 }
 
+QString Form2::wrongPasswordMessage()
+{
+    return tr("That is not an accepted password.\n"
+              "Please type in one of the accepted passwords.");
+}
+
+std::vector<Toolkit::WorkStep> Form2::preparation()
+{
+    return {[this] {
+        Toolkit::prepareMessage(this, wrongPasswordMessage());
+        return false;
+    }};
+}
+
 void Form2::onCheckClicked()
 {
     CheckResult result;
@@ -53,9 +67,7 @@ void Form2::onCheckClicked()
         m_openGame();
         return;
     case CheckResult::NoMatch:
-        Toolkit::showMessage(this,
-                             tr("That is not an accepted password.\n"
-                                "Please type in one of the accepted passwords."));
+        Toolkit::showMessage(this, wrongPasswordMessage());
         return;
     }
 }

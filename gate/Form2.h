@@ -3,10 +3,12 @@
 #pragma once
 
 #include "gate/PasswordCheck.h"
+#include "shell/toolkit/Lifecycle.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QPushButton;
 
@@ -21,7 +23,12 @@ public:
     // openGame shows the game window; it runs when an accepted password is checked.
     Form2(Settings settings, std::function<void()> openGame);
 
+    // Work that makes the wrong password's box quicker to show, done ahead
+    // of time (Toolkit::workAhead).
+    std::vector<Toolkit::WorkStep> preparation();
+
 private:
+    static QString wrongPasswordMessage();
     void onCheckClicked();
 
     const Settings m_settings;

@@ -155,6 +155,7 @@ bool isFirstStart(const QByteArray &settingsPath)
             refuseSettings(read.error);
         windows.emplace(*read.settings);
         windows->showPasswordWindow();
+        Toolkit::workAhead(windows->passwordWindow(), windows->passwordWindow()->preparation());
         Toolkit::workAhead(windows->passwordWindow(), Form1::preparation(windows->passwordWindow()));
     };
     const std::optional<int> ended = Toolkit::runHandler([&] {

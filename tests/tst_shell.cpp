@@ -72,6 +72,7 @@ private Q_SLOTS:
     void handlerTakesTheSignalsArgumentsAndCanEndTheProgram();
     void closeRequestsWaitUntilTheBoxIsClosed();
     void messageBoxKeepsOneSizeWideEnoughForItsTitle();
+    void preparingAMessageShowsNothingAndLeavesNothing();
     void messageBoxTextHasTheSameMarginOnEverySide_data();
     void messageBoxTextHasTheSameMarginOnEverySide();
     void workWaitsForTheFirstFrameAndRunsOnce();
@@ -288,6 +289,17 @@ void ShellTest::messageBoxTextHasTheSameMarginOnEverySide()
     QCOMPARE(label.top(), left);
     QCOMPARE(box.right() - label.right(), left);
     QCOMPARE_GE(box.width(), 240);
+}
+
+void ShellTest::preparingAMessageShowsNothingAndLeavesNothing()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    Toolkit::prepareMessage(m_shown.get(), QStringLiteral("Won."));
+    QCOMPARE(QApplication::topLevelWidgets(), widgets);
+    QCOMPARE(QGuiApplication::topLevelWindows(), windows);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void ShellTest::workWaitsForTheFirstFrameAndRunsOnce()

@@ -28,6 +28,13 @@ void showMessage(QWidget *parent, const QString &text)
     box.exec();
 }
 
+void prepareMessage(QWidget *parent, const QString &text)
+{
+    MessageBox box(parent, text);
+    QImage image(box.sizeHint(), QImage::Format_ARGB32_Premultiplied);
+    box.render(&image);
+}
+
 namespace {
 
 // Reads the picture's SVG text with Qt's SVG image plugin.

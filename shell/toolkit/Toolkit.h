@@ -25,6 +25,11 @@ QString programTitle();
 // it is open no other window of the program can be closed.
 void showMessage(QWidget *parent, const QString &text);
 
+// Lays out and draws, into nothing, the box that showMessage would show,
+// without showing it or making a window of it: the first box then finds
+// its code, fonts and glyphs ready.
+void prepareMessage(QWidget *parent, const QString &text);
+
 // A vector picture, its SVG text. It is drawn through Qt's SVG image
 // plugin, so that Qt Svg's code is loaded when a picture is first drawn,
 // not when the program starts.
