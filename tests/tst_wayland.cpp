@@ -5,6 +5,7 @@
 #include "shell/ProgramInfo.h"
 #include "tests/support/CoinPiles.h"
 #include "tests/support/Compositor.h"
+#include "tests/support/DisplayWaits.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestSettings.h"
 
@@ -166,10 +167,19 @@ void WaylandTest::save(const QImage &image, const QString &name)
     QVERIFY2(image.save(path), qPrintable(path));
 }
 
+// Typed once the compositor has given the window the keyboard and the
+// window has drawn itself as the active one: keys typed before then go to
+// no window, or to no control of it.
 bool WaylandTest::enterPassword(const QString &password)
 {
-    return m_sway->waitForWindow(PasswordWindow)
-        && m_sway->wtype(QStringList{password} + keys({"Tab", "space"}));
+    const auto focused = waitFor(WindowWaitMs, [&] {
+        const std::optional<ShownWindow> window = m_sway->findWindow(PasswordWindow);
+        return window && window->focused;
+    });
+    if (!focused)
+        return false;
+    m_sway->settledScreen();
+    return m_sway->wtype(QStringList{password} + keys({"Tab", "space"}));
 }
 
 QStringList WaylandTest::pressButton(int button)
