@@ -25,8 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${COINGRAB_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Not linked, so not found by dpkg-shlibdeps: Qt's SVG image plugin draws
-# the pictures.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# the pictures. Debian 13 ships it in qt6-svg-plugins, Debian 12 in
+# libqt6svg6 itself.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-svg-plugins | libqt6svg6 (<< 6.5~)")
 # Times New Roman is drawn in its metric twin, Liberation Serif, where
 # present; qt6-wayland gives native windows in a Wayland session, where Qt
 # would otherwise fall back to Xwayland with a warning.
