@@ -3,6 +3,7 @@
 
 #include "gate/ChosenPasswords.h"
 #include "shell/toolkit/Accessibility.h"
+#include "shell/toolkit/Announcer.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/SecretTextBox.h"
 
@@ -59,7 +60,7 @@ Form3::Form3(SavePasswords save, std::function<void()> saved, std::function<void
     m_message->setObjectName(QStringLiteral("Label6"));
     m_message->setWordWrap(true);
     m_message->hide();
-    Toolkit::readOutWhenShown(m_message);
+    m_announcer = new Toolkit::Announcer(this);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->setObjectName(QStringLiteral("Buttons"));
@@ -122,11 +123,10 @@ void Form3::onCancel()
 
 void Form3::refuse(const QString &problem, QWidget *box)
 {
-    // Shown afresh, so that a screen reader reads it out even when it is
-    // the message that was there.
-    m_message->hide();
     m_message->setText(sentence(problem));
     m_message->show();
+    // Told each time, even when it is the message that was there.
+    m_announcer->announce(m_message->text());
     if (box)
         box->setFocus();
 }

@@ -14,8 +14,9 @@ class QLabel;
 class QPushButton;
 
 namespace Toolkit {
+class Announcer;
 class SecretTextBox;
-}
+} // namespace Toolkit
 
 class Form3 : public QDialog {
     Q_OBJECT
@@ -45,4 +46,5 @@ private:
     // The first password, it again, the second, it again.
     std::array<Toolkit::SecretTextBox *, 4> m_boxes{};
     QLabel *m_message = nullptr;
+    Toolkit::Announcer *m_announcer = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "gate/Form2.h"
 #include "shell/Windows.h"
 #include "shell/toolkit/Accessibility.h"
+#include "tests/support/Announcements.h"
 #include "tests/support/Controls.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ModalWatcher.h"
@@ -65,15 +66,8 @@ void recordEvent(QAccessibleEvent *event)
     }
     if (event->type() == QAccessible::ValueChanged)
         eventTexts.append(static_cast<QAccessibleValueChangeEvent *>(event)->value().toString());
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    if (event->type() == QAccessible::Announcement)
-        announcements.append(static_cast<QAccessibleAnnouncementEvent *>(event)->message());
-#else
-    // Orca 43 speaks a notification as it shows.
-    if (event->type() == QAccessible::ObjectShow
-        && event->accessibleInterface()->role() == QAccessible::Notification)
-        announcements.append(event->accessibleInterface()->text(QAccessible::Name));
-#endif
+    if (const QString message = announcedBy(event); !message.isNull())
+        announcements.append(message);
     if (QAccessibleInterface *target = event->accessibleInterface())
         for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
             eventTexts.append(target->text(kind));

@@ -2,7 +2,9 @@
 // The window that chooses the two passwords, on the offscreen platform.
 #include "gate/Form3.h"
 #include "shell/toolkit/Accessibility.h"
+#include "shell/toolkit/Announcer.h"
 #include "shell/toolkit/SecretTextBox.h"
+#include "tests/support/Announcements.h"
 #include "tests/support/Controls.h"
 #include "tests/support/TestSettings.h"
 
@@ -12,6 +14,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <array>
 #include <memory>
@@ -26,6 +31,15 @@ const QString FirstRule = QStringLiteral("The first password must be exactly nin
 const QString SecondRule = QStringLiteral("The second password must be exactly nine capital letters A to Z.");
 const QString FirstDiffers = QStringLiteral("The first password was typed differently the second time.");
 const QString SecondDiffers = QStringLiteral("The second password was typed differently the second time.");
+
+// What the screen reader was told to say at once.
+QStringList announcements;
+
+void recordAnnouncement(QAccessibleEvent *event)
+{
+    if (const QString message = announcedBy(event); !message.isNull())
+        announcements.append(message);
+}
 
 } // namespace
 
@@ -66,7 +80,14 @@ private:
 
 void Form3Test::initTestCase()
 {
+    // Under the program's own handler, which passes each event on to it as
+    // it would to the bridge.
+    QAccessible::installUpdateHandler(recordAnnouncement);
     Toolkit::installAccessibility();
+    // As a screen reader's bridge turns it on: the offscreen platform has
+    // none, and while it is off Qt gives no handler an event.
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    QVERIFY(QAccessible::isActive());
 }
 
 void Form3Test::init()
@@ -75,6 +96,7 @@ void Form3Test::init()
     m_answers.clear();
     m_saved = 0;
     m_cancelled = 0;
+    announcements.clear();
     const auto save = [this](std::string_view first, std::string_view second) -> std::optional<QString> {
         m_saves.emplace_back(first, second);
         if (m_answers.empty())
@@ -108,6 +130,7 @@ void Form3Test::opensWithFocusInTheFirstBox()
     const QString intro = control<QLabel>(m_form3.get(), "Label1")->text();
     QVERIFY2(intro.contains(QStringLiteral("nine capital letters A to Z")), qPrintable(intro));
     QVERIFY(message()->isHidden());
+    QCOMPARE(announcements, QStringList());
     QCOMPARE(saveButton()->text(), QStringLiteral("Save"));
     QCOMPARE(cancelButton()->text(), QStringLiteral("Cancel"));
     QVERIFY(saveButton()->isDefault());
@@ -143,7 +166,9 @@ void Form3Test::fitsItsContent()
     QCOMPARE(m_form3->size(), m_form3->sizeHint());
     const auto children = m_form3->findChildren<QWidget *>();
     for (const QWidget *child : children) {
-        if (child->isHidden() || child->parentWidget() != m_form3.get())
+        // The announcer draws nothing, where it is of no size.
+        if (child->isHidden() || child->parentWidget() != m_form3.get()
+            || qobject_cast<const Toolkit::Announcer *>(child))
             continue;
         QVERIFY2(m_form3->rect().contains(child->geometry()), qPrintable(child->objectName()));
         QVERIFY2(child->width() >= child->minimumSizeHint().width(), qPrintable(child->objectName()));
@@ -202,10 +227,16 @@ void Form3Test::refusesTheFirstWrongBox()
     QCOMPARE(m_saved, 0);
     QCOMPARE(m_cancelled, 0);
     QVERIFY(m_form3->isVisible());
-    // Read out by a screen reader when it appears.
-    QAccessibleInterface *said = QAccessible::queryAccessibleInterface(message());
-    QCOMPARE(said->role(), QAccessible::Notification);
-    QCOMPARE(said->text(QAccessible::Name), expected);
+    // Told to a screen reader once, and again at each refusal, though the
+    // same; the label stays a label, read as its text.
+    QCOMPARE(announcements, QStringList{expected});
+    QAccessibleInterface *label = QAccessible::queryAccessibleInterface(message());
+    QCOMPARE(label->role(), QAccessible::StaticText);
+    QCOMPARE(label->text(QAccessible::Name), expected);
+    announcements.clear();
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(message()->text(), expected);
+    QCOMPARE(announcements, QStringList{expected});
 }
 
 void Form3Test::savesOrCancels_data()
@@ -241,6 +272,7 @@ void Form3Test::savesOrCancels()
         QTest::mouseClick(how == u"Save" ? saveButton() : cancelButton(), Qt::LeftButton);
     QCOMPARE(m_saved, saved ? 1 : 0);
     QCOMPARE(m_cancelled, saved ? 0 : 1);
+    QCOMPARE(announcements, QStringList());
     if (saved) {
         QCOMPARE(m_saves.size(), size_t(1));
         QCOMPARE(m_saves.front().first, TestPassword1.toStdString());
@@ -267,6 +299,7 @@ void Form3Test::failedSaveSaysWhyAndCanBeRetried()
     QCOMPARE(message()->text(),
              QStringLiteral("Cannot save the settings file “/home/a/.config/coingrab/"
                             "coingrab.ini”: Permission denied; nothing was saved."));
+    QCOMPARE(announcements, QStringList{message()->text()});
     QCOMPARE(box(3)->text(), TestPassword2);
 
     QTest::keyClick(saveButton(), Qt::Key_Return);

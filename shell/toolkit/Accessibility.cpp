@@ -61,24 +61,7 @@ private:
     }
 };
 
-// Orca reads a notification out when it is shown, by its name.
-class Notification : public QAccessibleWidget {
-public:
-    explicit Notification(QLabel *label)
-        : QAccessibleWidget(label, QAccessible::Notification)
-    {
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name)
-            return static_cast<QLabel *>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
-};
-
 constexpr char ShownControlsOnly[] = "coingrabShownControlsOnly";
-constexpr char ReadOutWhenShown[] = "coingrabReadOutWhenShown";
 constexpr char Heading[] = "coingrabHeading";
 
 QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *object)
@@ -92,8 +75,6 @@ QAccessibleInterface *accessibleFor(const QString & /*className*/, QObject *obje
         return new SecretTextBoxAccessible(box);
     if (qobject_cast<PictureFrame *>(widget))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
-    if (auto *label = qobject_cast<QLabel *>(widget); label && label->property(ReadOutWhenShown).toBool())
-        return new Notification(label);
     if (qobject_cast<Announcer *>(widget))
         return new QAccessibleWidget(widget, QAccessible::Notification);
     if (widget->property(Heading).toBool())
@@ -174,11 +155,6 @@ void installAccessibility()
 void showOnlyShownControls(QWidget *window)
 {
     window->setProperty(ShownControlsOnly, true);
-}
-
-void readOutWhenShown(QLabel *label)
-{
-    label->setProperty(ReadOutWhenShown, true);
 }
 
 void labelWindow(QWidget *window, QWidget *label)

@@ -2,8 +2,8 @@
 // What assistive technology sees of the program's windows: only the
 // controls that are shown (a taken coin pile and the hidden number box are
 // not there), each picture frame as a graphic with its own name, headings,
-// labels that are read out when they appear, a message told at once as a
-// notification, and of a masked secret box never a character.
+// a message told at once as a notification, and of a masked secret box
+// never a character.
 #pragma once
 
 class QLabel;
@@ -20,10 +20,6 @@ void installAccessibility();
 // Makes `window` list only its shown controls to assistive technology;
 // called by each window in its constructor, before anything asks.
 void showOnlyShownControls(QWidget *window);
-
-// Makes `label` a notification to assistive technology, named by its
-// text: screen readers read it out whenever it is shown.
-void readOutWhenShown(QLabel *label);
 
 // Makes `label` the label of `window` (one that lists only its shown
 // controls), which a screen reader says with its caption as it opens.
