@@ -2,9 +2,11 @@
 // What a screen reader hears of the real program: Coin Grab in an X server
 // of its own, on a D-Bus session of its own with the AT-SPI bus, while an
 // AT-SPI client (atspi_listener.py, python3-pyatspi) records every event.
-// The test types a password, with a wrong one first, reveals it with the
-// eye and masks it again, then plays a whole game; each test then reads
-// one thing from what was recorded. Skipped, saying why, where
+// Started from an empty home, the program first asks for the two
+// passwords: the test types them, one refused first, and saves them. It
+// then types a password, with a wrong one first, reveals it with the eye
+// and masks it again, and plays a whole game; each test then reads one
+// thing from what was recorded. Skipped, saying why, where
 // python3-pyatspi or at-spi2-core is missing. The recording is left in
 // ATSPI_EVENTS, one JSON object an event.
 #include "tests/support/AtSpiSession.h"
@@ -34,6 +36,21 @@ namespace {
 const QString WrongPasswordText = QStringLiteral("That is not an accepted password.\n"
                                                  "Please type in one of the accepted passwords.");
 const QString WinText = QStringLiteral("congrats! you won!");
+const QString ChoosePasswords = QStringLiteral("Choose the passwords");
+const QString FirstDiffers = QStringLiteral("The first password was typed differently the second time.");
+// What the boxes of the two windows send while masked: a circle for each
+// letter typed, and for each removed.
+const QString Inserted = QStringLiteral("insert \u25CF");
+
+QStringList typedMasked(int letters)
+{
+    return QStringList(letters, Inserted);
+}
+
+QString removedMasked(int letters)
+{
+    return QStringLiteral("delete ") + QString(letters, QChar(0x25CF));
+}
 
 // Every text an event gives a screen reader.
 QStringList textsOf(const QJsonObject &event)
@@ -43,6 +60,18 @@ QStringList textsOf(const QJsonObject &event)
     for (const QJsonValue text : event[u"texts"].toArray())
         texts.append(text.toString());
     return texts;
+}
+
+// Qt 6.4 shows a notification, which Orca 43 speaks; Qt 6.8 sends an
+// announcement, which Orca 48 speaks.
+QString announcedBy(const QJsonObject &event)
+{
+    if (event[u"type"].toString() == u"object:announcement")
+        return event[u"data"].toString();
+    if (event[u"type"].toString() == u"object:state-changed:showing" && event[u"detail1"] == 1
+        && event[u"role"].toString() == u"notification")
+        return event[u"name"].toString();
+    return {};
 }
 
 bool isAlertWith(const QJsonObject &event, const QString &text)
@@ -59,13 +88,17 @@ class AtSpiTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void noEventCarriesALetterTypedMasked_data();
     void noEventCarriesALetterTypedMasked();
-    void eachTakenPileIsAnnouncedOnce();
+    void noEventCarriesAPasswordTyped();
+    void eachMessageIsAnnouncedOnce();
     void hiddenNumberIsNeverHeard();
     void bothMessageBoxesArriveAsAlerts_data();
     void bothMessageBoxesArriveAsAlerts();
 
 private:
+    // Chooses the two passwords, the first mistyped once, and saves them.
+    void choosePasswords();
     // Types the password, a wrong one first, and opens the game window.
     void enterPassword();
     // Plays to the win, noting each pile as it goes, and closes the box.
@@ -73,7 +106,8 @@ private:
     QList<QJsonObject> events() const;
     bool waitForEvent(const std::function<bool(const QJsonObject &)> &matches) const;
 
-    QTemporaryDir m_dir;
+    // The home of a first start, where the passwords are saved.
+    QTemporaryDir m_home;
     std::unique_ptr<XServer> m_x;
     std::unique_ptr<AtSpiSession> m_session;
     QProcess m_listener;
@@ -98,7 +132,7 @@ void AtSpiTest::initTestCase()
     QVERIFY2(m_x->isRunning(), qPrintable(m_x->error()));
     m_session = std::make_unique<AtSpiSession>(m_x->displayName());
     QVERIFY2(m_session->isRunning(), qPrintable(m_session->error()));
-    const QProcessEnvironment environment = m_session->environment(m_x->clientEnvironment());
+    QProcessEnvironment environment = m_session->environment(m_x->clientEnvironment());
 
     m_eventsPath = QStringLiteral(ATSPI_EVENTS);
     m_listener.setProcessEnvironment(environment);
@@ -110,11 +144,15 @@ void AtSpiTest::initTestCase()
                      }),
              m_listener.readAllStandardError().constData());
 
-    const QString settings = m_dir.filePath(QStringLiteral("coingrab.ini"));
-    QVERIFY(writeSettingsFile(settings));
+    // No settings anywhere: neither in the home nor under $XDG_CONFIG_DIRS.
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_home.filePath(QStringLiteral("etc")));
     m_program.setProcessEnvironment(environment);
-    m_program.start(QStringLiteral(COINGRAB_BINARY), {QStringLiteral("--config"), settings});
+    m_program.start(QStringLiteral(COINGRAB_BINARY), {});
     QVERIFY(m_program.waitForStarted());
+    choosePasswords();
+    if (QTest::currentTestFailed())
+        return;
     enterPassword();
     if (QTest::currentTestFailed())
         return;
@@ -160,6 +198,26 @@ bool AtSpiTest::waitForEvent(const std::function<bool(const QJsonObject &)> &mat
         const QList<QJsonObject> now = events();
         return std::any_of(now.cbegin(), now.cend(), matches);
     });
+}
+
+void AtSpiTest::choosePasswords()
+{
+    const XWindowId form3 = m_x->waitForWindow(ChoosePasswords);
+    QVERIFY2(form3, qPrintable(m_x->shownWindows().join(u',')));
+    // The focus starts in the first box; the first again is mistyped.
+    for (const QString &entry : {TestPassword1, QStringLiteral("GOLDCOINZ"), TestPassword2}) {
+        QVERIFY(m_x->type(form3, entry));
+        QVERIFY(m_x->pressKey(form3, QStringLiteral("Tab")));
+    }
+    QVERIFY(m_x->type(form3, TestPassword2));
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("Return")));
+    QVERIFY(waitForEvent([](const QJsonObject &event) { return announcedBy(event) == FirstDiffers; }));
+    // The focus is back in the mistyped box.
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("ctrl+a")));
+    QVERIFY(m_x->type(form3, TestPassword1));
+    QVERIFY(m_x->pressKey(form3, QStringLiteral("Return")));
+    QVERIFY2(m_x->waitForWindow(QStringLiteral("Password")), qPrintable(m_x->shownWindows().join(u',')));
+    QVERIFY(m_x->waitUntilGone(ChoosePasswords));
 }
 
 void AtSpiTest::enterPassword()
@@ -212,51 +270,68 @@ void AtSpiTest::playToTheWin()
     QVERIFY(m_x->pressKey(winBox, QStringLiteral("Return")));
 }
 
+void AtSpiTest::noEventCarriesALetterTypedMasked_data()
+{
+    // A box, by the name its label gives it, and what its text events say.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("changes");
+    // Saved, the window empties its boxes.
+    const QString emptied = removedMasked(9);
+    QTest::newRow("first password") << QStringLiteral("First password:")
+                                    << typedMasked(9) + QStringList{emptied};
+    QTest::newRow("first password again")
+        << QStringLiteral("First password again:")
+        << typedMasked(9) + QStringList{removedMasked(9)} + typedMasked(9) + QStringList{emptied};
+    QTest::newRow("second password") << QStringLiteral("Second password:")
+                                     << typedMasked(9) + QStringList{emptied};
+    QTest::newRow("second password again")
+        << QStringLiteral("Second password again:") << typedMasked(9) + QStringList{emptied};
+    // Only the letter typed revealed is in the clear.
+    QTest::newRow("password") << QStringLiteral("Password")
+                              << typedMasked(5) + QStringList{removedMasked(1), removedMasked(4)}
+            + typedMasked(1) + QStringList{QStringLiteral("insert O")} + typedMasked(7);
+}
+
 void AtSpiTest::noEventCarriesALetterTypedMasked()
 {
-    // Of the box's text events only the letter typed revealed is in the
-    // clear; every other character is a black circle. The box is a
-    // password box throughout, so that no screen reader echoes the keys.
-    QStringList changes;
+    QFETCH(QString, name);
+    QFETCH(QStringList, changes);
+    QStringList sent;
     QStringList roles;
     for (const QJsonObject &event : std::as_const(m_events))
         if (event[u"type"].toString().startsWith(u"object:text-changed:")
-            && event[u"name"].toString() == u"Password") {
-            changes.append(event[u"type"].toString().section(u':', 2) + u' ' + event[u"data"].toString());
+            && event[u"name"].toString() == name) {
+            sent.append(event[u"type"].toString().section(u':', 2) + u' ' + event[u"data"].toString());
             roles.append(event[u"role"].toString());
         }
+    QCOMPARE(sent, changes);
+    // A password box throughout, so that no screen reader echoes the keys.
     QCOMPARE(roles, QStringList(roles.size(), QStringLiteral("password text")));
-    const QString one = QStringLiteral("insert \u25CF");
-    QCOMPARE(changes,
-             QStringList() << one << one << one << one << one << QStringLiteral("delete \u25CF")
-                           << QStringLiteral("delete \u25CF\u25CF\u25CF\u25CF") << one
-                           << QStringLiteral("insert O") << one << one << one << one << one << one << one);
+}
+
+void AtSpiTest::noEventCarriesAPasswordTyped()
+{
     for (const QJsonObject &event : std::as_const(m_events))
         for (const QString &text : textsOf(event))
-            for (const char *typed : {"WRON", "RONG", "LDCO", "COINS"})
+            for (const char *typed : {"WRON", "RONG", "GOLD", "LDCO", "COIN", "OINZ", "TREA", "SURE"})
                 QVERIFY2(!text.contains(QLatin1String(typed)), qPrintable(text));
 }
 
-void AtSpiTest::eachTakenPileIsAnnouncedOnce()
+// The refusal of the passwords chosen, then each pile as it goes.
+void AtSpiTest::eachMessageIsAnnouncedOnce()
 {
     QCOMPARE(m_taken.size(), 3);
     const std::array<QString, 3> names{QStringLiteral("Left"), QStringLiteral("Middle"),
                                        QStringLiteral("Right")};
     const std::array<QString, 3> left{QStringLiteral("2 piles left."), QStringLiteral("1 pile left."),
                                       QStringLiteral("No piles left.")};
-    QStringList expected;
+    QStringList expected{FirstDiffers};
     for (int i = 0; i < 3; ++i)
         expected.append(names[m_taken[i]] + QStringLiteral(" coin pile taken. ") + left[i]);
-    // Qt 6.4 shows a notification, which Orca 43 speaks; Qt 6.8 sends an
-    // announcement, which Orca 48 speaks.
     QStringList announced;
-    for (const QJsonObject &event : std::as_const(m_events)) {
-        if (event[u"type"].toString() == u"object:announcement")
-            announced.append(event[u"data"].toString());
-        if (event[u"type"].toString() == u"object:state-changed:showing" && event[u"detail1"] == 1
-            && event[u"role"].toString() == u"notification")
-            announced.append(event[u"name"].toString());
-    }
+    for (const QJsonObject &event : std::as_const(m_events))
+        if (const QString message = announcedBy(event); !message.isNull())
+            announced.append(message);
     QCOMPARE(announced, expected);
 }
 
