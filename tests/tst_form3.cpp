@@ -34,11 +34,18 @@ const QString SecondDiffers = QStringLiteral("The second password was typed diff
 
 // What the screen reader was told to say at once.
 QStringList announcements;
+// What it says, in turn: each message told and each control that takes
+// the focus, by its name. Orca stops what it is saying for either.
+QStringList said;
 
-void recordAnnouncement(QAccessibleEvent *event)
+void recordEvent(QAccessibleEvent *event)
 {
-    if (const QString message = announcedBy(event); !message.isNull())
+    if (const QString message = announcedBy(event); !message.isNull()) {
         announcements.append(message);
+        said.append(message);
+    }
+    if (event->type() == QAccessible::Focus)
+        said.append(event->accessibleInterface()->text(QAccessible::Name));
 }
 
 } // namespace
@@ -82,7 +89,7 @@ void Form3Test::initTestCase()
 {
     // Under the program's own handler, which passes each event on to it as
     // it would to the bridge.
-    QAccessible::installUpdateHandler(recordAnnouncement);
+    QAccessible::installUpdateHandler(recordEvent);
     Toolkit::installAccessibility();
     // As a screen reader's bridge turns it on: the offscreen platform has
     // none, and while it is off Qt gives no handler an event.
@@ -97,6 +104,7 @@ void Form3Test::init()
     m_saved = 0;
     m_cancelled = 0;
     announcements.clear();
+    said.clear();
     const auto save = [this](std::string_view first, std::string_view second) -> std::optional<QString> {
         m_saves.emplace_back(first, second);
         if (m_answers.empty())
@@ -230,6 +238,9 @@ void Form3Test::refusesTheFirstWrongBox()
     // Told to a screen reader once, and again at each refusal, though the
     // same; the label stays a label, read as its text.
     QCOMPARE(announcements, QStringList{expected});
+    // Said last, after the box that takes the focus, so that nothing cuts
+    // it short.
+    QCOMPARE(said.last(), expected);
     QAccessibleInterface *label = QAccessible::queryAccessibleInterface(message());
     QCOMPARE(label->role(), QAccessible::StaticText);
     QCOMPARE(label->text(QAccessible::Name), expected);
