@@ -125,8 +125,10 @@ void Form3::refuse(const QString &problem, QWidget *box)
 {
     m_message->setText(sentence(problem));
     m_message->show();
-    // Told each time, even when it is the message that was there.
-    m_announcer->announce(m_message->text());
     if (box)
         box->setFocus();
+    // Told each time, even when it is the message that was there, and
+    // after the box that takes the focus: a screen reader stops saying one
+    // thing for the next.
+    m_announcer->announce(m_message->text());
 }
