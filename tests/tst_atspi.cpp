@@ -92,6 +92,7 @@ private Q_SLOTS:
     void noEventCarriesALetterTypedMasked();
     void noEventCarriesAPasswordTyped();
     void eachMessageIsAnnouncedOnce();
+    void refusalIsSaidAfterTheFocusMoves();
     void hiddenNumberIsNeverHeard();
     void bothMessageBoxesArriveAsAlerts_data();
     void bothMessageBoxesArriveAsAlerts();
@@ -333,6 +334,27 @@ void AtSpiTest::eachMessageIsAnnouncedOnce()
         if (const QString message = announcedBy(event); !message.isNull())
             announced.append(message);
     QCOMPARE(announced, expected);
+}
+
+// Orca stops saying one thing for the next: the box that takes the focus
+// back comes before the refusal, and nothing else until the next key.
+void AtSpiTest::refusalIsSaidAfterTheFocusMoves()
+{
+    const auto told = std::find_if(m_events.cbegin(), m_events.cend(), [](const QJsonObject &event) {
+        return announcedBy(event) == FirstDiffers;
+    });
+    QVERIFY(told != m_events.cend());
+    const auto focused = [](const QJsonObject &event) {
+        return event[u"type"].toString() == u"focus:"
+            || (event[u"type"].toString() == u"object:state-changed:focused" && event[u"detail1"] == 1);
+    };
+    const auto before = std::find_if(std::make_reverse_iterator(told), m_events.crend(), focused);
+    QVERIFY(before != m_events.crend());
+    QCOMPARE(before->value(u"name").toString(), QStringLiteral("First password again:"));
+    const auto typed = std::find_if(told, m_events.cend(), [](const QJsonObject &event) {
+        return event[u"type"].toString().startsWith(u"object:text-changed:");
+    });
+    QVERIFY(std::none_of(told, typed, focused));
 }
 
 void AtSpiTest::hiddenNumberIsNeverHeard()
