@@ -148,6 +148,14 @@ void AtSpiTest::initTestCase()
     // No settings anywhere: neither in the home nor under $XDG_CONFIG_DIRS.
     environment.insert(QStringLiteral("HOME"), m_home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_home.filePath(QStringLiteral("etc")));
+    // Qt's AT-SPI bridge copies each key event until the registry answers,
+    // and never frees the copies still held when the program ends: in the
+    // sanitizer build that is reported as a leak, now and then, under load.
+    // The other tests check the program for leaks, without the bridge.
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS"))
+                               + QStringLiteral(":detect_leaks=0"));
     m_program.setProcessEnvironment(environment);
     m_program.start(QStringLiteral(COINGRAB_BINARY), {});
     QVERIFY(m_program.waitForStarted());
