@@ -101,7 +101,12 @@ XServer::XServer(WindowManager windowManager)
     m_xvfb.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("1600x1000x24")});
+                  QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+                  // A key held down for longer than this repeats: on a
+                  // loaded machine xdotool can be kept from releasing a
+                  // key for half a second, and the password typed then
+                  // has a letter too many.
+                  QStringLiteral("-ardelay"), QStringLiteral("60000")});
     if (!m_xvfb.waitForStarted(10000)) {
         m_error = QStringLiteral("cannot start Xvfb: ") + m_xvfb.errorString();
         return;
