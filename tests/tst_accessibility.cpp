@@ -20,9 +20,6 @@
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 #include <memory>
 
@@ -123,14 +120,7 @@ private:
 
 void AccessibilityTest::initTestCase()
 {
-    // Under the program's own handler, which passes each event on to it as
-    // it would to the bridge.
-    QAccessible::installUpdateHandler(recordEvent);
-    Toolkit::installAccessibility();
-    // As a screen reader's bridge turns it on: the offscreen platform has
-    // none, and while it is off Qt gives no handler an event.
-    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
-    QVERIFY(QAccessible::isActive());
+    QVERIFY(listenAsTheBridge(recordEvent));
 }
 
 void AccessibilityTest::init()

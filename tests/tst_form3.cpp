@@ -14,9 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 #include <array>
 #include <memory>
@@ -87,14 +84,7 @@ private:
 
 void Form3Test::initTestCase()
 {
-    // Under the program's own handler, which passes each event on to it as
-    // it would to the bridge.
-    QAccessible::installUpdateHandler(recordEvent);
-    Toolkit::installAccessibility();
-    // As a screen reader's bridge turns it on: the offscreen platform has
-    // none, and while it is off Qt gives no handler an event.
-    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
-    QVERIFY(QAccessible::isActive());
+    QVERIFY(listenAsTheBridge(recordEvent));
 }
 
 void Form3Test::init()
