@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QHashFunctions>
 #include <QImageReader>
 #include <QPainter>
@@ -77,12 +78,18 @@ Picture::Picture(QByteArray svg)
 
 Picture loadPicture(const QString &path, const QString &what)
 {
+    // Each picture is read and checked once a run, however many windows,
+    // boxes and preparations ask for it: the program's pictures are its
+    // resources, which do not change.
+    static QHash<QString, Picture> loaded;
+    if (const auto found = loaded.constFind(path); found != loaded.cend())
+        return *found;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         Picture picture(file.readAll());
         PictureReader read(picture.svg());
         if (read.reader().canRead() && read.reader().size().isValid())
-            return picture;
+            return *loaded.insert(path, std::move(picture));
     }
     throw Failure(ExitFailure, QStringLiteral("Could not load %1 (%2).").arg(what, path));
 }

@@ -45,7 +45,8 @@ private:
     size_t m_key;
 };
 
-// The vector picture at path, or a Failure naming it as `what`.
+// The vector picture at path, read once a run, or a Failure naming it as
+// `what`.
 Picture loadPicture(const QString &path, const QString &what);
 
 // The picture stretched over a transparent pixmap of `pixels` device
