@@ -6,7 +6,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -41,13 +40,7 @@ AtSpiSession::AtSpiSession(const QString &display)
         m_error = QStringLiteral("cannot start dbus-daemon: ") + m_bus.errorString();
         return;
     }
-    QByteArray address;
-    const QDeadlineTimer deadline(10000);
-    while (!address.contains('\n') && !deadline.hasExpired() && m_bus.state() == QProcess::Running) {
-        m_bus.waitForReadyRead(100);
-        address += m_bus.readAllStandardOutput();
-    }
-    m_address = QString::fromUtf8(address.trimmed());
+    m_address = QString::fromUtf8(firstLine(m_bus, 10000));
     if (m_address.isEmpty()) {
         m_error = QStringLiteral("dbus-daemon gave no address: ")
             + QString::fromLocal8Bit(m_bus.readAllStandardError());

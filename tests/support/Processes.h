@@ -2,6 +2,8 @@
 // Starting and ending the programs that tests start.
 #pragma once
 
+#include <QByteArray>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -38,4 +40,18 @@ inline void stopProcess(QProcess &process)
     if (!process.waitForFinished(5000))
         process.kill();
     process.waitForFinished(5000);
+}
+
+// The first line that `process` writes on its standard output, without
+// its end, as a server tells where it listens; empty when no whole line
+// came within timeoutMs, or the process ended first.
+inline QByteArray firstLine(QProcess &process, int timeoutMs)
+{
+    QByteArray output;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!output.contains('\n') && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        output += process.readAllStandardOutput();
+    }
+    return output.contains('\n') ? output.left(output.indexOf('\n')).trimmed() : QByteArray();
 }

@@ -111,18 +111,13 @@ XServer::XServer(WindowManager windowManager)
         m_error = QStringLiteral("cannot start Xvfb: ") + m_xvfb.errorString();
         return;
     }
-    QByteArray number;
-    const QDeadlineTimer deadline(20000);
-    while (!number.contains('\n') && !deadline.hasExpired() && m_xvfb.state() == QProcess::Running) {
-        m_xvfb.waitForReadyRead(100);
-        number += m_xvfb.readAllStandardOutput();
-    }
-    if (!number.contains('\n')) {
+    const QByteArray number = firstLine(m_xvfb, 20000);
+    if (number.isEmpty()) {
         m_error = QStringLiteral("Xvfb gave no display number: ")
             + QString::fromLocal8Bit(m_xvfb.readAllStandardError());
         return;
     }
-    m_displayName = u':' + QString::fromLatin1(number.trimmed());
+    m_displayName = u':' + QString::fromLatin1(number);
     m_display = XOpenDisplay(m_displayName.toLatin1().constData());
     if (!m_display)
         m_error = QStringLiteral("cannot open display ") + m_displayName;
