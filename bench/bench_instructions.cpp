@@ -25,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -339,12 +340,20 @@ private:
             const int part = file.section(u'.', 2).toInt();
             if (part != 0 && part < first)
                 continue;
+            keepProfile(parts.filePath(file));
             CallgrindDump dump(m_sodiumFunctions);
             const Instructions counted = dump.read(parts.filePath(file));
             sum.total += counted.total;
             sum.sodium += counted.sodium;
         }
         return sum;
+    }
+
+    static void keepProfile(const QString &part)
+    {
+        const QString kept = qEnvironmentVariable("BENCH_KEEP_PROFILES");
+        if (!kept.isEmpty() && QDir().mkpath(kept))
+            QFile::copy(part, QDir(kept).filePath(QFileInfo(part).fileName()));
     }
 
     void pressCheck(XWindowId window, const QString &typed)
