@@ -291,8 +291,7 @@ void Form1Test::preparedAheadItLooksTheSameAndIsNotMadeBefore()
     QPixmapCache::clear();
 
     QWidget passwordWindow;
-    for (const Toolkit::WorkStep &step : Form1::preparation(&passwordWindow))
-        while (step()) { }
+    doWorkAhead(Form1::preparation(&passwordWindow));
     QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{&passwordWindow});
     init();
     QCOMPARE(m_form1->grab().toImage(), drawnByItself);

@@ -16,3 +16,9 @@ int runUntilProgramEnds(const std::function<void()> &start, int watchdogMs)
     QApplication::setQuitOnLastWindowClosed(true);
     return status;
 }
+
+void doWorkAhead(const std::vector<Toolkit::WorkStep> &steps)
+{
+    for (const Toolkit::WorkStep &step : steps)
+        while (step()) { }
+}
