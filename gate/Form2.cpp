@@ -14,6 +14,7 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     , m_openGame(std::move(openGame))
     , Text1(new Toolkit::SecretTextBox(this))
     , Command1(new QPushButton(tr("Check"), this))
+    , m_wrongPassword(this, wrongPasswordMessage())
 {
     setObjectName(QStringLiteral("Form2"));
     Toolkit::showOnlyShownControls(this);
@@ -45,7 +46,7 @@ QString Form2::wrongPasswordMessage()
 std::vector<Toolkit::WorkStep> Form2::preparation()
 {
     return {[this] {
-        Toolkit::prepareMessage(this, wrongPasswordMessage());
+        m_wrongPassword.prepare();
         return false;
     }};
 }
@@ -67,7 +68,7 @@ void Form2::onCheckClicked()
         m_openGame();
         return;
     case CheckResult::NoMatch:
-        Toolkit::showMessage(this, wrongPasswordMessage());
+        m_wrongPassword.show();
         return;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "gate/PasswordCheck.h"
 #include "shell/toolkit/Lifecycle.h"
+#include "shell/toolkit/Toolkit.h"
 
 #include <QWidget>
 
@@ -35,4 +36,5 @@ private:
     const std::function<void()> m_openGame;
     Toolkit::SecretTextBox *Text1;
     QPushButton *Command1;
+    Toolkit::PreparedMessage m_wrongPassword;
 };

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -229,30 +231,55 @@ void Form2Test::enterAndEscapePressNothing()
 void Form2Test::wrongPasswordKeepsWindowAsItWas_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("untouched box") << QString();
-    QTest::newRow("small letters") << TestPassword1.toLower();
-    QTest::newRow("blank after") << TestPassword1 + u' ';
-    QTest::newRow("the prompt") << QStringLiteral("Type in password");
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("untouched box") << QString() << false;
+    QTest::newRow("small letters") << TestPassword1.toLower() << false;
+    QTest::newRow("blank after") << TestPassword1 + u' ' << false;
+    QTest::newRow("the prompt") << QStringLiteral("Type in password") << false;
+    QTest::newRow("small letters, box prepared ahead") << TestPassword1.toLower() << true;
 }
 
+// Checked twice: the same box both times. Once prepared, each box shown
+// is one made ahead of time, the second once the window was drawn again.
 void Form2Test::wrongPasswordKeepsWindowAsItWas()
 {
     QFETCH(QString, typed);
-    bool windowBlocked = false;
-    ModalWatcher watcher([&](QMessageBox *) {
+    QFETCH(bool, prepared);
+    if (prepared)
+        doWorkAhead(form2()->preparation());
+    int windowBlocked = 0;
+    std::vector<std::pair<QMessageBox *, QSize>> shownBoxes;
+    ModalWatcher watcher([&](QMessageBox *shown) {
         // While the box is open, the password window takes no input; keys
         // sent through the window system are held back as a user's would be.
         QTest::keyClick(form2()->windowHandle(), Qt::Key_X);
-        windowBlocked = text1()->text() == typed;
+        windowBlocked += text1()->text() == typed;
+        shownBoxes.emplace_back(shown, shown->size());
     });
-    typeAndCheck(typed);
-    QCOMPARE(watcher.boxes().size(), size_t(1));
+    std::vector<QMessageBox *> readyBoxes;
+    const auto check = [&] {
+        readyBoxes.push_back(form2()->findChild<QMessageBox *>());
+        QTest::mouseClick(command1(), Qt::LeftButton);
+    };
+    QTest::keyClicks(text1(), typed);
+    check();
+    if (prepared)
+        QTRY_VERIFY(form2()->findChild<QMessageBox *>());
+    check();
+    QCOMPARE(watcher.boxes().size(), size_t(2));
     const SeenBox &box = watcher.boxes().front();
     QVERIFY2(box.isPlainProgramBox(), qPrintable(box.described()));
     QVERIFY2(box.text.contains(QStringLiteral("type in one of the accepted passwords")),
              qPrintable(box.text));
     QVERIFY(!box.text.contains(TestPassword1) && !box.text.contains(TestPassword2));
-    QVERIFY(windowBlocked);
+    QCOMPARE(watcher.boxes().back().described(), box.described());
+    QCOMPARE(shownBoxes.front().second, shownBoxes.back().second);
+    for (size_t i = 0; i < readyBoxes.size(); ++i) {
+        QCOMPARE(readyBoxes[i] != nullptr, prepared);
+        if (prepared)
+            QCOMPARE(shownBoxes[i].first, readyBoxes[i]);
+    }
+    QCOMPARE(windowBlocked, 2);
 
     QVERIFY(form2()->isVisible());
     QCOMPARE(text1()->text(), typed);

@@ -221,9 +221,20 @@ void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
     closeBehindBox(form2, QStringLiteral("Password"), box);
     if (QTest::currentTestFailed())
         return;
+    const QRect boxPlace = m_x->geometry(box);
     QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
     QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Coin Grab")));
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));
+
+    // After a person's pause, in which the program makes the next box:
+    // the same box again, in the same place.
+    QTest::qWait(500);
+    QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
+    const XWindowId again = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+    QVERIFY(again);
+    QCOMPARE(m_x->geometry(again), boxPlace);
+    QVERIFY(m_x->pressKey(again, QStringLiteral("Return")));
+    QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Coin Grab")));
 
     enterPassword(QStringLiteral("GOLDCOINS"));
     const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));

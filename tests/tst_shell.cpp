@@ -21,10 +21,16 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // A step of a handler that fails; what follows it must not run.
 using FailingStep = std::function<void()>;
 Q_DECLARE_METATYPE(FailingStep)
+
+// How the box of a message is made before it is shown.
+enum class BoxMade { New, Prepared, ShownBefore };
+Q_DECLARE_METATYPE(BoxMade)
 
 namespace {
 
@@ -56,6 +62,29 @@ protected:
     }
 };
 
+// A message whose box is made as `made` says. The box shown before was
+// closed while maximized, and the next one made once the parent had been
+// drawn again.
+std::unique_ptr<Toolkit::PreparedMessage> messageMade(BoxMade made, QWidget *parent, const QString &text)
+{
+    auto message = std::make_unique<Toolkit::PreparedMessage>(parent, text);
+    if (made != BoxMade::New)
+        message->prepare();
+    if (made == BoxMade::ShownBefore) {
+        ModalWatcher closer([](QMessageBox *box) { box->setWindowState(Qt::WindowMaximized); });
+        message->show();
+        parent->update();
+        if (!QTest::qWaitFor([parent] { return parent->findChild<QMessageBox *>(); }))
+            return nullptr;
+    }
+    return message;
+}
+
+void addBoxesMade()
+{
+    QTest::addColumn<BoxMade>("made");
+}
+
 } // namespace
 
 class ShellTest : public QObject {
@@ -71,8 +100,9 @@ private Q_SLOTS:
     void clickedButtonRunsItsHandlerUnderTheGuard();
     void handlerTakesTheSignalsArgumentsAndCanEndTheProgram();
     void closeRequestsWaitUntilTheBoxIsClosed();
+    void messageBoxKeepsOneSizeWideEnoughForItsTitle_data();
     void messageBoxKeepsOneSizeWideEnoughForItsTitle();
-    void preparingAMessageShowsNothingAndLeavesNothing();
+    void preparingAMessageShowsNothingAndMakesNoWindow();
     void messageBoxTextHasTheSameMarginOnEverySide_data();
     void messageBoxTextHasTheSameMarginOnEverySide();
     void workWaitsForTheFirstFrameAndRunsOnce();
@@ -219,8 +249,19 @@ void ShellTest::closeRequestsWaitUntilTheBoxIsClosed()
     QVERIFY(m_shown->closeHandlerRan && m_shown->isHidden());
 }
 
+void ShellTest::messageBoxKeepsOneSizeWideEnoughForItsTitle_data()
+{
+    addBoxesMade();
+    QTest::newRow("new") << BoxMade::New;
+    QTest::newRow("prepared") << BoxMade::Prepared;
+    QTest::newRow("made after one closed maximized") << BoxMade::ShownBefore;
+}
+
 void ShellTest::messageBoxKeepsOneSizeWideEnoughForItsTitle()
 {
+    QFETCH(BoxMade, made);
+    const auto message = messageMade(made, m_shown.get(), QStringLiteral("Won."));
+    QVERIFY(message);
     const auto scope = std::make_unique<QObject>();
     bool checked = false;
     QTimer::singleShot(0, scope.get(), [&] {
@@ -254,7 +295,7 @@ void ShellTest::messageBoxKeepsOneSizeWideEnoughForItsTitle()
         if (QWidget *box = QApplication::activeModalWidget())
             box->close();
     });
-    Toolkit::showMessage(m_shown.get(), QStringLiteral("Won."));
+    message->show();
     QVERIFY(checked);
     QVERIFY(m_shown->isVisible());
 }
@@ -262,27 +303,39 @@ void ShellTest::messageBoxKeepsOneSizeWideEnoughForItsTitle()
 void ShellTest::messageBoxTextHasTheSameMarginOnEverySide_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("narrower than the box") << QStringLiteral("Won.");
-    QTest::newRow("two lines") << QStringLiteral("That is not an accepted password.\n"
-                                                 "Please type in one of the accepted passwords.");
-    QTest::newRow("wrapped") << QStringLiteral("A long message. ").repeated(40);
+    addBoxesMade();
+    const QString twoLines = QStringLiteral("That is not an accepted password.\n"
+                                            "Please type in one of the accepted passwords.");
+    QTest::newRow("narrower than the box") << QStringLiteral("Won.") << BoxMade::New;
+    QTest::newRow("two lines") << twoLines << BoxMade::New;
+    QTest::newRow("two lines, prepared") << twoLines << BoxMade::Prepared;
+    QTest::newRow("two lines, made after one closed maximized") << twoLines << BoxMade::ShownBefore;
+    QTest::newRow("wrapped") << QStringLiteral("A long message. ").repeated(40) << BoxMade::New;
+    QTest::newRow("wrapped, prepared")
+        << QStringLiteral("A long message. ").repeated(40) << BoxMade::Prepared;
 }
 
-// No icon, so no room kept for one before the text.
+// No icon, so no room kept for one before the text; and a box made ahead
+// of time is laid out as a new one.
 void ShellTest::messageBoxTextHasTheSameMarginOnEverySide()
 {
     QFETCH(QString, text);
-    QRect box;
-    QRect label;
+    QFETCH(BoxMade, made);
+    const auto message = messageMade(made, m_shown.get(), text);
+    QVERIFY(message);
+    std::vector<std::pair<QRect, QRect>> boxAndLabel;
     ModalWatcher watcher([&](QMessageBox *shown) {
-        box = shown->rect();
         const auto labels = shown->findChildren<QLabel *>();
         for (const QLabel *candidate : labels)
             if (candidate->isVisible() && candidate->text() == text)
-                label = candidate->geometry();
+                boxAndLabel.emplace_back(shown->rect(), candidate->geometry());
     });
+    message->show();
     Toolkit::showMessage(m_shown.get(), text);
-    QCOMPARE(watcher.boxes().size(), size_t(1));
+    QCOMPARE(watcher.boxes().size(), size_t(2));
+    QCOMPARE(boxAndLabel.size(), size_t(2));
+    QCOMPARE(boxAndLabel[0], boxAndLabel[1]);
+    const auto [box, label] = boxAndLabel[0];
     QVERIFY(label.isValid());
     const int left = label.left();
     QCOMPARE_GT(left, 0);
@@ -291,13 +344,17 @@ void ShellTest::messageBoxTextHasTheSameMarginOnEverySide()
     QCOMPARE_GE(box.width(), 240);
 }
 
-void ShellTest::preparingAMessageShowsNothingAndLeavesNothing()
+void ShellTest::preparingAMessageShowsNothingAndMakesNoWindow()
 {
-    const QWidgetList widgets = QApplication::topLevelWidgets();
     const QWindowList windows = QGuiApplication::topLevelWindows();
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    Toolkit::prepareMessage(m_shown.get(), QStringLiteral("Won."));
-    QCOMPARE(QApplication::topLevelWidgets(), widgets);
+    Toolkit::PreparedMessage message(m_shown.get(), QStringLiteral("Won."));
+    message.prepare();
+    message.prepare();
+    // One box, however often prepared, hidden and with no window of its own.
+    const auto boxes = m_shown->findChildren<QMessageBox *>();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.front()->isHidden());
     QCOMPARE(QGuiApplication::topLevelWindows(), windows);
     QVERIFY(!QApplication::activeModalWidget());
 }

@@ -2,6 +2,7 @@
 #include "shell/toolkit/Toolkit.h"
 
 #include "shell/toolkit/CloseGuard.h"
+#include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/MessageBox.h"
 #include "shell/toolkit/VectorIcon.h"
 
@@ -14,6 +15,7 @@
 #include <QPixmapCache>
 
 #include <algorithm>
+#include <utility>
 
 namespace Toolkit {
 
@@ -22,18 +24,52 @@ QString programTitle()
     return QStringLiteral("Coin Grab");
 }
 
-void showMessage(QWidget *parent, const QString &text)
+namespace {
+
+void showModal(MessageBox &box)
 {
     refuseClosingBlockedWindows();
-    MessageBox box(parent, text);
     box.exec();
 }
 
-void prepareMessage(QWidget *parent, const QString &text)
+} // namespace
+
+void showMessage(QWidget *parent, const QString &text)
 {
     MessageBox box(parent, text);
-    QImage image(box.sizeHint(), QImage::Format_ARGB32_Premultiplied);
-    box.render(&image);
+    showModal(box);
+}
+
+PreparedMessage::PreparedMessage(QWidget *parent, QString text)
+    : m_parent(parent)
+    , m_text(std::move(text))
+{
+}
+
+void PreparedMessage::prepare()
+{
+    if (m_box)
+        return;
+    m_box = new MessageBox(m_parent, m_text);
+    QImage image(m_box->sizeHint(), QImage::Format_ARGB32_Premultiplied);
+    m_box->render(&image);
+}
+
+void PreparedMessage::show()
+{
+    if (!m_box) {
+        showMessage(m_parent, m_text);
+        return;
+    }
+    // Each box is shown once, so that each is placed and sized as a new
+    // one; the next is made once the parent has been drawn again.
+    const QPointer<MessageBox> box = std::exchange(m_box, nullptr);
+    showModal(*box);
+    delete box;
+    workAhead(m_parent, {[this] {
+                  prepare();
+                  return false;
+              }});
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 
 class QColor;
@@ -25,10 +26,28 @@ QString programTitle();
 // it is open no other window of the program can be closed.
 void showMessage(QWidget *parent, const QString &text);
 
-// Lays out and draws, into nothing, the box that showMessage would show,
-// without showing it or making a window of it: the first box then finds
-// its code, fonts and glyphs ready.
-void prepareMessage(QWidget *parent, const QString &text);
+class MessageBox;
+
+// The box that showMessage(parent, text) shows, made and laid out ahead of
+// time, so that showing it is little more than giving it a window and
+// drawing it.
+class PreparedMessage {
+public:
+    PreparedMessage(QWidget *parent, QString text);
+
+    // Makes the box, lays it out and draws it into nothing, so that its
+    // code, fonts and glyphs are ready; shows nothing and makes no window.
+    void prepare();
+    // As showMessage(parent, text), with the prepared box if there is one;
+    // then prepares the next box once the parent has been drawn again
+    // (workAhead).
+    void show();
+
+private:
+    QWidget *const m_parent;
+    const QString m_text;
+    QPointer<MessageBox> m_box;
+};
 
 // A vector picture, its SVG text. It is drawn through Qt's SVG image
 // plugin, so that Qt Svg's code is loaded when a picture is first drawn,
