@@ -48,13 +48,16 @@ QStringList retype(const QString &password)
     + keys({"Tab", "space"});
 }
 
-// The program's stderr, less what Qt 6.8 says each time wtype attaches a
-// keyboard, which sway announces before its keymap comes.
-QByteArray withoutKeymapNotices(const QByteArray &errors)
+// The program's stderr, less what Qt says of its own doings: Qt 6.8 each
+// time wtype attaches a keyboard, which sway announces before its keymap
+// comes; and Qt 6.4.2, now and then, when a window goes while Qt's
+// Wayland frame thread still holds its lock (Qt's race, mended in 6.4.3).
+QByteArray withoutQtNotices(const QByteArray &errors)
 {
     QByteArrayList lines = errors.split('\n');
     lines.removeIf([](const QByteArray &line) {
-        return line.isEmpty() || line.startsWith("qt.qpa.wayland: unknown keymap format");
+        return line.isEmpty() || line.startsWith("qt.qpa.wayland: unknown keymap format")
+            || (QT_VERSION < QT_VERSION_CHECK(6, 4, 3) && line == "QMutex: destroying locked mutex");
     });
     return lines.join('\n');
 }
@@ -285,7 +288,7 @@ void WaylandTest::playsTheWholeGameByKeyboard()
     QVERIFY(m_sway->wtype(keys({"Return"})));
     QCOMPARE(waitForEnd(), 0);
     QVERIFY2(m_sway->titles().isEmpty(), qPrintable(m_sway->titles().join(u',')));
-    const QByteArray errors = withoutKeymapNotices(m_program.readAllStandardError());
+    const QByteArray errors = withoutQtNotices(m_program.readAllStandardError());
     QVERIFY2(errors.isEmpty(), errors.constData());
 }
 
@@ -344,7 +347,7 @@ void WaylandTest::firstStartChoosesThePasswordsByKeyboard()
     QVERIFY2(m_sway->waitForWindow(GameWindow), qPrintable(m_sway->titles().join(u',')));
     QVERIFY(m_sway->requestClose(GameWindow));
     QCOMPARE(waitForEnd(), 0);
-    const QByteArray errors = withoutKeymapNotices(m_program.readAllStandardError());
+    const QByteArray errors = withoutQtNotices(m_program.readAllStandardError());
     QVERIFY2(errors.isEmpty(), errors.constData());
 }
 
