@@ -249,11 +249,25 @@ void WaylandTest::playsTheWholeGameByKeyboard()
     requestCloseBehindBox(PasswordWindow, refused, QStringLiteral("wrong-password-close-request"));
     if (QTest::currentTestFailed())
         return;
+    const auto refusal = m_sway->findWindow(MessageBox);
+    QVERIFY(refusal);
 
     QVERIFY(m_sway->wtype(keys({"Return"})));
     QVERIFY(m_sway->waitUntilGone(MessageBox));
     QVERIFY(isProgramRunning());
     QCOMPARE(m_sway->titles(), QStringList{PasswordWindow});
+
+    // "Check" again after a person's pause, in which the program makes the
+    // next box: the same box, in the same place.
+    QTest::qWait(500);
+    QVERIFY(m_sway->wtype(keys({"space"})));
+    QVERIFY(m_sway->waitForWindow(MessageBox));
+    const auto again = m_sway->findWindow(MessageBox);
+    QVERIFY(again);
+    QCOMPARE(again->frame, refusal->frame);
+    QCOMPARE(again->clientArea, refusal->clientArea);
+    QVERIFY(m_sway->wtype(keys({"Return"})));
+    QVERIFY(m_sway->waitUntilGone(MessageBox));
 
     QVERIFY(m_sway->wtype(retype(TestPassword1)));
     QVERIFY2(m_sway->waitForWindow(GameWindow), qPrintable(m_sway->titles().join(u',')));
