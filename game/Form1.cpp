@@ -139,7 +139,7 @@ std::vector<Toolkit::WorkStep> Form1::preparation(const QWidget *beside)
             [picture, beside, size = frame.size(), ahead = std::make_shared<Toolkit::PictureAhead>()] {
                 const qreal ratio = beside->devicePixelRatioF();
                 return picture->has_value()
-                    && ahead->renderNext(**picture, (QSizeF(size) * ratio).toSize(), ratio);
+                    && ahead->renderNext(**picture, Toolkit::devicePixels(size, ratio), ratio);
             });
     return steps;
 }

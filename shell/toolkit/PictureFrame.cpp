@@ -16,7 +16,7 @@ PictureFrame::PictureFrame(Picture picture, QWidget *parent)
 void PictureFrame::paintEvent(QPaintEvent * /*event*/)
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QSize pixels = devicePixels(size(), ratio);
     if (m_rendered.size() != pixels || m_rendered.devicePixelRatio() != ratio)
         m_rendered = renderPicture(m_picture, pixels, ratio);
     QPainter(this).drawPixmap(0, 0, m_rendered);

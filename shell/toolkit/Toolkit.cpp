@@ -85,6 +85,14 @@ public:
         m_reader.setFormat("svg");
     }
 
+    // Renders it stretched over `pixels`, without keeping the picture's
+    // proportions, on a transparent ground.
+    void stretchOver(const QSize &pixels)
+    {
+        m_reader.setScaledSize(pixels);
+        m_reader.setBackgroundColor(Qt::transparent);
+    }
+
     QImageReader &reader() { return m_reader; }
 
 private:
@@ -99,6 +107,16 @@ QString cacheKey(const Picture &picture, const QSize &pixels, qreal ratio)
         .arg(pixels.width())
         .arg(pixels.height())
         .arg(ratio);
+}
+
+// The rendering of picture over `pixels` as it is shown, `ratio` of them to
+// a logical pixel, kept for reuse.
+QPixmap keepRendering(const Picture &picture, const QSize &pixels, qreal ratio, const QImage &image)
+{
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(cacheKey(picture, pixels, ratio), pixmap);
+    return pixmap;
 }
 
 // A band of the coin picture this large renders in about a millisecond.
@@ -130,20 +148,19 @@ Picture loadPicture(const QString &path, const QString &what)
     throw Failure(ExitFailure, QStringLiteral("Could not load %1 (%2).").arg(what, path));
 }
 
+QSize devicePixels(const QSize &size, qreal ratio)
+{
+    return (QSizeF(size) * ratio).toSize();
+}
+
 QPixmap renderPicture(const Picture &picture, const QSize &pixels, qreal ratio)
 {
-    const QString key = cacheKey(picture, pixels, ratio);
     QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
+    if (QPixmapCache::find(cacheKey(picture, pixels, ratio), &pixmap))
         return pixmap;
     PictureReader read(picture.svg());
-    // Stretched to the size, without keeping the picture's proportions.
-    read.reader().setScaledSize(pixels);
-    read.reader().setBackgroundColor(Qt::transparent);
-    pixmap = QPixmap::fromImage(read.reader().read());
-    pixmap.setDevicePixelRatio(ratio);
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+    read.stretchOver(pixels);
+    return keepRendering(picture, pixels, ratio, read.reader().read());
 }
 
 QPixmap paintedIn(QPixmap picture, const QColor &colour)
@@ -167,9 +184,8 @@ bool PictureAhead::renderNext(const Picture &picture, const QSize &pixels, qreal
     const QRect band(0, m_top, pixels.width(),
                      std::min(pixels.height() - m_top, std::max(1, BandPixels / pixels.width())));
     PictureReader read(picture.svg());
-    read.reader().setScaledSize(pixels);
+    read.stretchOver(pixels);
     read.reader().setScaledClipRect(band);
-    read.reader().setBackgroundColor(Qt::transparent);
     QPainter painter(&m_image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(band.topLeft(), read.reader().read());
@@ -177,9 +193,7 @@ bool PictureAhead::renderNext(const Picture &picture, const QSize &pixels, qreal
     m_top = band.bottom() + 1;
     if (m_top < pixels.height())
         return true;
-    QPixmap pixmap = QPixmap::fromImage(std::exchange(m_image, {}));
-    pixmap.setDevicePixelRatio(ratio);
-    QPixmapCache::insert(cacheKey(picture, pixels, ratio), pixmap);
+    keepRendering(picture, pixels, ratio, std::exchange(m_image, {}));
     return false;
 }
 

@@ -68,6 +68,10 @@ private:
 // `what`.
 Picture loadPicture(const QString &path, const QString &what);
 
+// How many device pixels cover `size` logical ones, `ratio` of them to a
+// logical pixel: the size at which a picture is rendered for a frame.
+QSize devicePixels(const QSize &size, qreal ratio);
+
 // The picture stretched over a transparent pixmap of `pixels` device
 // pixels, `ratio` of them to a logical pixel. Renderings are kept for
 // reuse, so that a picture rendered ahead of time is a copy when shown.

@@ -55,7 +55,7 @@ QPixmap VectorIcon::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State /*s
 void VectorIcon::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state)
 {
     const qreal ratio = painter->device()->devicePixelRatio();
-    QPixmap drawn = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+    QPixmap drawn = pixmap(devicePixels(rect.size(), ratio), mode, state);
     drawn.setDevicePixelRatio(ratio);
     painter->drawPixmap(rect.topLeft(), drawn);
 }
