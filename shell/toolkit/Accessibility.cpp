@@ -97,12 +97,6 @@ void passOn(QAccessibleEvent *event)
     QAccessible::installUpdateHandler(maskSecretText);
 }
 
-// One "●" (black circle) for each character, as GTK's password entry says.
-QString masked(const QString &text)
-{
-    return QString(text.size(), QChar(0x25CF));
-}
-
 // Qt's text events of a masked line edit carry the characters typed; for a
 // masked secret box each goes on as a copy that carries only circles.
 void maskSecretText(QAccessibleEvent *event)
@@ -116,22 +110,25 @@ void maskSecretText(QAccessibleEvent *event)
     switch (event->type()) {
     case QAccessible::TextInserted: {
         const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
-        QAccessibleTextInsertEvent copy(target, inserted->changePosition(), masked(inserted->textInserted()));
+        QAccessibleTextInsertEvent copy(target, inserted->changePosition(),
+                                        SecretTextBoxAccessible::masked(inserted->textInserted()));
         copy.setCursorPosition(inserted->cursorPosition());
         passOn(&copy);
         return;
     }
     case QAccessible::TextRemoved: {
         const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
-        QAccessibleTextRemoveEvent copy(target, removed->changePosition(), masked(removed->textRemoved()));
+        QAccessibleTextRemoveEvent copy(target, removed->changePosition(),
+                                        SecretTextBoxAccessible::masked(removed->textRemoved()));
         copy.setCursorPosition(removed->cursorPosition());
         passOn(&copy);
         return;
     }
     case QAccessible::TextUpdated: {
         const auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
-        QAccessibleTextUpdateEvent copy(target, updated->changePosition(), masked(updated->textRemoved()),
-                                        masked(updated->textInserted()));
+        QAccessibleTextUpdateEvent copy(target, updated->changePosition(),
+                                        SecretTextBoxAccessible::masked(updated->textRemoved()),
+                                        SecretTextBoxAccessible::masked(updated->textInserted()));
         copy.setCursorPosition(updated->cursorPosition());
         passOn(&copy);
         return;

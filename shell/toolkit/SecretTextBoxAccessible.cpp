@@ -5,6 +5,11 @@
 
 namespace Toolkit {
 
+QString SecretTextBoxAccessible::masked(const QString &text)
+{
+    return QString(text.size(), QChar(0x25CF));
+}
+
 SecretTextBoxAccessible::SecretTextBoxAccessible(SecretTextBox *box)
     : QAccessibleWidget(box, QAccessible::EditableText)
 {
@@ -33,7 +38,7 @@ QAccessible::State SecretTextBoxAccessible::state() const
 QString SecretTextBoxAccessible::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Value)
-        return isReadable() ? box()->text() : QString(box()->text().size(), QChar(0x25CF));
+        return isReadable() ? box()->text() : masked(box()->text());
     const QString text = QAccessibleWidget::text(kind);
     return text.isEmpty() && kind == QAccessible::Description ? box()->placeholderText() : text;
 }
@@ -103,37 +108,39 @@ QString SecretTextBoxAccessible::text(int startOffset, int endOffset) const
     return box()->text().mid(startOffset, endOffset - startOffset);
 }
 
-QString SecretTextBoxAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                                  int *startOffset, int *endOffset) const
+// Offset -2 is the cursor's, as Qt's own text interfaces take it.
+template <typename Read>
+QString SecretTextBoxAccessible::textAround(int offset, int *startOffset, int *endOffset, Read read) const
 {
     if (!isReadable()) {
         *startOffset = *endOffset = -1;
         return {};
     }
-    return QAccessibleTextInterface::textBeforeOffset(offset == -2 ? cursorPosition() : offset, boundaryType,
-                                                      startOffset, endOffset);
+    return read(offset == -2 ? cursorPosition() : offset);
+}
+
+QString SecretTextBoxAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                                  int *startOffset, int *endOffset) const
+{
+    return textAround(offset, startOffset, endOffset, [&](int at) {
+        return QAccessibleTextInterface::textBeforeOffset(at, boundaryType, startOffset, endOffset);
+    });
 }
 
 QString SecretTextBoxAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                                  int *startOffset, int *endOffset) const
 {
-    if (!isReadable()) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    return QAccessibleTextInterface::textAfterOffset(offset == -2 ? cursorPosition() : offset, boundaryType,
-                                                     startOffset, endOffset);
+    return textAround(offset, startOffset, endOffset, [&](int at) {
+        return QAccessibleTextInterface::textAfterOffset(at, boundaryType, startOffset, endOffset);
+    });
 }
 
 QString SecretTextBoxAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                               int *startOffset, int *endOffset) const
 {
-    if (!isReadable()) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    return QAccessibleTextInterface::textAtOffset(offset == -2 ? cursorPosition() : offset, boundaryType,
-                                                  startOffset, endOffset);
+    return textAround(offset, startOffset, endOffset, [&](int at) {
+        return QAccessibleTextInterface::textAtOffset(at, boundaryType, startOffset, endOffset);
+    });
 }
 
 int SecretTextBoxAccessible::characterCount() const

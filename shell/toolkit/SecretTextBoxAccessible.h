@@ -16,6 +16,10 @@ class SecretTextBoxAccessible : public QAccessibleWidget,
                                 public QAccessibleTextInterface,
                                 public QAccessibleEditableTextInterface {
 public:
+    // One "●" (black circle) for each character, as GTK's password entry
+    // says a masked text.
+    static QString masked(const QString &text);
+
     explicit SecretTextBoxAccessible(SecretTextBox *box);
 
     QAccessible::State state() const override;
@@ -51,6 +55,10 @@ private:
     SecretTextBox *box() const;
     // Whether its text may be read: only while revealed.
     bool isReadable() const;
+    // What `read` gives at `offset` while the text may be read; otherwise
+    // nothing, from -1 to -1.
+    template <typename Read>
+    QString textAround(int offset, int *startOffset, int *endOffset, Read read) const;
 };
 
 } // namespace Toolkit
