@@ -3,15 +3,16 @@
 
 #include "gate/PasswordHash.h"
 #include "shell/PasswordInput.h"
+#include "shell/PasswordsFile.h"
 #include "shell/StandardStreams.h"
 #include "shell/core/ExitStatus.h"
+#include "shell/core/Failure.h"
 
 #include <QScopeGuard>
 
 #include <sodium.h>
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
 int runHashPassword()
@@ -26,10 +27,10 @@ int runHashPassword()
     }
     std::string hash;
     try {
-        hash = PasswordHash::make(password).text();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "coingrab: %s\n", error.what());
-        return ExitOutOfMemory;
+        hash = hashChosenPassword(password).text();
+    } catch (const Failure &failure) {
+        std::fprintf(stderr, "coingrab: %s\n", qPrintable(failure.message()));
+        return failure.status();
     }
     return writeStandardOutput(hash + '\n');
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 
 // The hash of a chosen password, or Failure with ExitOutOfMemory when it
-// cannot be made.
+// cannot be made; --hash-password makes its hash the same way.
 PasswordHash hashChosenPassword(std::string_view password);
 
 // Saves the two hashes as the settings file at path, a name in bytes, with
