@@ -55,6 +55,14 @@ void setProgramIcon()
         Toolkit::loadIcon(QStringLiteral(":/assets/coingrab.svg"), QStringLiteral("the program icon")));
 }
 
+// What drawing the first window does not need, done once it is drawn: Qt
+// 6.4's drawing threads, and the icon that the desktop wants.
+void finishStartingAfter(QWidget *firstWindow)
+{
+    Toolkit::afterFirstFrame(firstWindow, Toolkit::startDrawingThreads);
+    Toolkit::afterFirstFrame(firstWindow, setProgramIcon, 200, ProgramIconDelayMs);
+}
+
 // Ends the process with `status` once the windows are gone, without
 // destroying the QApplication: with Qt's Wayland platform that can wait for
 // ever on its event thread, and nothing of the program is left to do.
@@ -161,9 +169,7 @@ bool isFirstStart(const QByteArray &settingsPath)
     const std::optional<int> ended = Toolkit::runHandler([&] {
         if (!firstStart) {
             showPasswordWindow();
-            Toolkit::afterFirstFrame(windows->passwordWindow(), Toolkit::startDrawingThreads);
-            // The desktop wants the icon; drawing the first window does not.
-            Toolkit::afterFirstFrame(windows->passwordWindow(), setProgramIcon, 200, ProgramIconDelayMs);
+            finishStartingAfter(windows->passwordWindow());
             return;
         }
         const auto saved = [&] {
@@ -178,8 +184,7 @@ bool isFirstStart(const QByteArray &settingsPath)
         };
         choosePasswords = std::make_unique<Form3>(saveOwnPasswords, saved, cancelled);
         choosePasswords->show();
-        Toolkit::afterFirstFrame(choosePasswords.get(), Toolkit::startDrawingThreads);
-        Toolkit::afterFirstFrame(choosePasswords.get(), setProgramIcon, 200, ProgramIconDelayMs);
+        finishStartingAfter(choosePasswords.get());
     });
     const int status = ended ? *ended : application.exec();
     windows.reset();
