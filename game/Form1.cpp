@@ -24,7 +24,14 @@ namespace {
 constexpr std::array<QRect, 3> PileFrames{QRect(104, 144, 145, 137), QRect(248, 144, 153, 137),
                                           QRect(400, 144, 187, 131)};
 
+// The label, as the window shows it and as it is drawn ahead of time.
 constexpr QRect LabelFrame(224, 32, 297, 41);
+constexpr Qt::Alignment LabelAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+
+QString labelText()
+{
+    return Form1::tr("Get the money!");
+}
 
 QFont labelFont()
 {
@@ -78,7 +85,7 @@ QString Form1::coinPicturePath()
 Form1::Form1(const QString &picturePath, GameMaker makeGame)
     : m_picture(Toolkit::loadPicture(picturePath, tr("the coin picture")))
     , m_makeGame(makeGame ? std::move(makeGame) : [] { return CoinGame(); })
-    , Label1(Toolkit::makeHeading(tr("Get the money!"), this))
+    , Label1(Toolkit::makeHeading(labelText(), this))
     , Image1(makePicture(QStringLiteral("Image1"), tr("left coin pile"), m_picture, PileFrames[0], this))
     , Image2(makePicture(QStringLiteral("Image2"), tr("middle coin pile"), m_picture, PileFrames[1], this))
     , Image3(makePicture(QStringLiteral("Image3"), tr("right coin pile"), m_picture, PileFrames[2], this))
@@ -101,7 +108,7 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(LabelFrame);
     Label1->setFont(labelFont());
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label1->setAlignment(LabelAlignment);
     // Said by a screen reader with the caption as the window opens.
     Toolkit::labelWindow(this, Label1);
 
@@ -121,19 +128,21 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
 std::vector<Toolkit::WorkStep> Form1::preparation(const QWidget *beside)
 {
     auto picture = std::make_shared<std::optional<Toolkit::Picture>>();
-    std::vector<Toolkit::WorkStep> steps{
-        [picture] {
-            picture->emplace(Toolkit::loadPicture(coinPicturePath(), tr("the coin picture")));
-            return false;
-        },
-        [] {
-            // Finds the face, shapes the text and renders its glyphs into the caches.
-            QImage image(LabelFrame.size(), QImage::Format_ARGB32_Premultiplied);
-            QPainter painter(&image);
-            painter.setFont(labelFont());
-            painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, tr("Get the money!"));
-            return false;
-        }};
+    std::vector<Toolkit::WorkStep> steps{[picture] {
+                                             picture->emplace(Toolkit::loadPicture(coinPicturePath(),
+                                                                                   tr("the coin picture")));
+                                             return false;
+                                         },
+                                         [] {
+                                             // Finds the face, shapes the text and renders its glyphs into
+                                             // the caches.
+                                             QImage image(LabelFrame.size(),
+                                                          QImage::Format_ARGB32_Premultiplied);
+                                             QPainter painter(&image);
+                                             painter.setFont(labelFont());
+                                             painter.drawText(image.rect(), int(LabelAlignment), labelText());
+                                             return false;
+                                         }};
     for (const QRect &frame : PileFrames)
         steps.push_back(
             [picture, beside, size = frame.size(), ahead = std::make_shared<Toolkit::PictureAhead>()] {
