@@ -158,8 +158,6 @@ private Q_SLOTS:
     void cleanup();
     void nothingHasANameUntilItIsWhole_data();
     void nothingHasANameUntilItIsWhole();
-    void savesWithoutUnnamedFiles_data();
-    void savesWithoutUnnamedFiles();
     void keepsAFileMadeAtTheLastMoment_data();
     void keepsAFileMadeAtTheLastMoment();
     void failureLeavesNothing_data();
@@ -191,55 +189,40 @@ void SaveFileTest::cleanup()
 void SaveFileTest::nothingHasANameUntilItIsWhole_data()
 {
     QTest::addColumn<Existing>("existing");
-    QTest::newRow("a new file") << Existing::Keep;
-    QTest::newRow("a file replaced") << Existing::Replace;
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("a new file") << Existing::Keep << true;
+    QTest::newRow("a file replaced") << Existing::Replace << true;
+    // Where the file system has no O_TMPFILE.
+    QTest::newRow("a new file, named") << Existing::Keep << false;
+    QTest::newRow("a file replaced, named") << Existing::Replace << false;
 }
 
 // Killed at any moment before the file is named, the program leaves no
-// file behind: it was written under no name.
+// file behind: it was written under no name, or under a temporary name
+// beside the file, which then goes.
 void SaveFileTest::nothingHasANameUntilItIsWhole()
 {
     QFETCH(Existing, existing);
+    QFETCH(bool, unnamed);
     const QString path = m_dir->filePath(QStringLiteral("c.ini"));
-    const int probe = open(QFile::encodeName(m_dir->path()).constData(), O_TMPFILE | O_WRONLY, 0600);
-    if (probe < 0)
-        QSKIP("the test's file system has no O_TMPFILE");
-    close(probe);
+    if (unnamed) {
+        const int probe = open(QFile::encodeName(m_dir->path()).constData(), O_TMPFILE | O_WRONLY, 0600);
+        if (probe < 0)
+            QSKIP("the test's file system has no O_TMPFILE");
+        close(probe);
+    }
     if (existing == Existing::Replace)
         QVERIFY(QFile(path).open(QIODevice::WriteOnly));
     const QStringList before = entriesOf(m_dir->path());
     watchedFolder = m_dir->path();
+    noUnnamedFiles = !unnamed;
 
     saveFile(QFile::encodeName(path), "Password1 = new\n", existing, false);
     QVERIFY(entriesAtNaming.has_value());
-    QCOMPARE(*entriesAtNaming, before);
-    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("c.ini")});
-    QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), QByteArray("Password1 = new\n"));
-}
-
-void SaveFileTest::savesWithoutUnnamedFiles_data()
-{
-    QTest::addColumn<Existing>("existing");
-    QTest::newRow("a new file") << Existing::Keep;
-    QTest::newRow("a file replaced") << Existing::Replace;
-}
-
-// Where the file system has no O_TMPFILE.
-void SaveFileTest::savesWithoutUnnamedFiles()
-{
-    QFETCH(Existing, existing);
-    const QString path = m_dir->filePath(QStringLiteral("c.ini"));
-    if (existing == Existing::Replace)
-        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
-    const QStringList before = entriesOf(m_dir->path());
-    watchedFolder = m_dir->path();
-    noUnnamedFiles = true;
-    saveFile(QFile::encodeName(path), "Password1 = new\n", existing, false);
-    // Written under a temporary name beside the file, which then goes.
-    QVERIFY(entriesAtNaming.has_value());
-    QCOMPARE(entriesAtNaming->size(), before.size() + 1);
+    if (unnamed)
+        QCOMPARE(*entriesAtNaming, before);
+    else
+        QCOMPARE(entriesAtNaming->size(), before.size() + 1);
     QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("c.ini")});
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
