@@ -71,14 +71,6 @@ QByteArray readFile(const QByteArray &path)
     return content;
 }
 
-// Whether nothing at all is at path: a file that cannot be read, or a
-// folder, is there.
-bool isMissing(const QByteArray &path)
-{
-    struct stat status { };
-    return ::stat(path.constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
-
 // The XDG folders are given as absolute paths; any other value is ignored.
 bool isAbsolute(const QByteArray &folder)
 {
@@ -195,21 +187,22 @@ QByteArray findSettingsFile(const QByteArray &named)
     if (!named.isEmpty())
         return named;
     const QByteArray user = userSettingsPath();
-    if (!isMissing(user))
+    if (!isMissingFile(user))
         return user;
     QByteArray folders = qgetenv("XDG_CONFIG_DIRS");
     if (folders.isEmpty())
         folders = QByteArrayLiteral("/etc/xdg");
     for (const QByteArray &folder : folders.split(':')) {
-        if (isAbsolute(folder) && !isMissing(folder + SettingsFile))
+        if (isAbsolute(folder) && !isMissingFile(folder + SettingsFile))
             return folder + SettingsFile;
     }
     return user;
 }
 
-bool hasDefaultSettingsFile()
+bool isMissingFile(const QByteArray &path)
 {
-    return !isMissing(findSettingsFile());
+    struct stat status { };
+    return ::stat(path.constData(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 Settings parseSettings(const QByteArray &content, const QString &path)

@@ -32,10 +32,9 @@ QByteArray userSettingsPath();
 // the first of those.
 QByteArray findSettingsFile(const QByteArray &named = {});
 
-// Whether there is a file where findSettingsFile() looks without a name:
-// the user's own or one under $XDG_CONFIG_DIRS, usable or not; the Failure
-// of userSettingsPath() without a home folder.
-bool hasDefaultSettingsFile();
+// Whether nothing at all is at path: a file that cannot be read, or a
+// folder, is there.
+bool isMissingFile(const QByteArray &path);
 
 // The settings in the regular file at path, or a Failure with ExitSettings
 // whose message names the file and the setting and never repeats a value.

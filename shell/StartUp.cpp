@@ -79,17 +79,25 @@ void finishStartingAfter(QWidget *firstWindow)
 struct SettingsRead {
     std::optional<Settings> settings;
     QString error;
+    // Nothing at all is where the settings file was looked for; without a
+    // usable home folder it is not known, and this is false.
+    bool missing = false;
 };
 
 SettingsRead readSettings(const QByteArray &settingsPath)
 {
+    QByteArray file;
+    const auto refused = [&](const QString &error) {
+        return SettingsRead{std::nullopt, error, !file.isEmpty() && isMissingFile(file)};
+    };
     try {
-        return {loadSettings(findSettingsFile(settingsPath)), {}};
+        file = findSettingsFile(settingsPath);
+        return {loadSettings(file), {}};
     } catch (const Failure &error) {
-        return {std::nullopt, error.message()};
+        return refused(error.message());
     } catch (const std::exception &error) {
-        return {std::nullopt,
-                QStringLiteral("Cannot use the settings: %1.").arg(QString::fromLocal8Bit(error.what()))};
+        return refused(
+            QStringLiteral("Cannot use the settings: %1.").arg(QString::fromLocal8Bit(error.what())));
     }
 }
 
@@ -124,25 +132,14 @@ std::optional<QString> saveOwnPasswords(std::string_view first, std::string_view
     return std::nullopt;
 }
 
-// Started without --config where no settings file is anywhere the game
-// looks. Without a usable home folder it is not: the settings' message
-// says why.
-bool isFirstStart(const QByteArray &settingsPath)
-{
-    try {
-        return settingsPath.isEmpty() && !hasDefaultSettingsFile();
-    } catch (const Failure &) {
-        return false;
-    }
-}
-
 [[noreturn]] void play(const QByteArray &settingsPath, char *programName)
 {
     // Started without --config where no settings file is, the program
     // first asks for the two passwords in a window; a file that is there
-    // is never replaced, even one that cannot be used.
-    const bool firstStart = isFirstStart(settingsPath);
+    // is never replaced, even one that cannot be used. Without a usable
+    // home folder it is no first start: the settings' message says why.
     SettingsRead read = readSettings(settingsPath);
+    const bool firstStart = settingsPath.isEmpty() && read.missing;
     // Said before the window system is needed, so it is said even without
     // one; on a first start only if it ends without settings.
     if (!read.settings && !firstStart)
