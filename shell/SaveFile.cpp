@@ -376,36 +376,45 @@ public:
     }
 
 private:
-    void openNamed(const QByteArray &name)
+    // Tries temporary names beside `name` until `take` takes one, which
+    // the file then has; false, with errno saying why, when none is taken.
+    template <typename Take>
+    bool takeTemporaryName(const QByteArray &name, Take take)
     {
         for (int tries = 0; tries < MostNameTries; ++tries) {
             const QByteArray temporary = temporaryName(name);
-            m_fd = Descriptor(openat(m_folder, temporary.constData(),
-                                     O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (m_fd.get() >= 0) {
+            if (take(temporary)) {
                 m_temporary.name = temporary;
-                return;
+                return true;
             }
             if (errno != EEXIST)
-                return;
+                return false;
         }
+        errno = EEXIST;
+        return false;
+    }
+
+    // Opens the file under a temporary name; m_fd stays closed when it cannot.
+    void openNamed(const QByteArray &name)
+    {
+        takeTemporaryName(name, [this](const QByteArray &temporary) {
+            m_fd = Descriptor(openat(m_folder, temporary.constData(),
+                                     O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+            return m_fd.get() >= 0;
+        });
     }
 
     // Links the unnamed file under a temporary name, to be renamed over
     // the file it replaces.
     void nameTemporarily(const QByteArray &name)
     {
-        for (int tries = 0; tries < MostNameTries; ++tries) {
-            const QByteArray temporary = temporaryName(name);
-            if (linkat(AT_FDCWD, procPath().constData(), m_folder, temporary.constData(), AT_SYMLINK_FOLLOW)
-                == 0) {
-                m_temporary.name = temporary;
-                return;
-            }
-            if (errno != EEXIST)
-                m_refuse.because(errno);
-        }
-        m_refuse.because(EEXIST);
+        const QByteArray unnamed = procPath();
+        const auto link = [&](const QByteArray &temporary) {
+            return linkat(AT_FDCWD, unnamed.constData(), m_folder, temporary.constData(), AT_SYMLINK_FOLLOW)
+                == 0;
+        };
+        if (!takeTemporaryName(name, link))
+            m_refuse.because(errno);
     }
 
     QByteArray procPath() const { return "/proc/self/fd/" + QByteArray::number(m_fd.get()); }
