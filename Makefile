@@ -4,8 +4,10 @@
 # make test-asan  runs every test again in a build with AddressSanitizer,
 #             UndefinedBehaviorSanitizer and leak checking
 # make install [PREFIX=/usr/local] [DESTDIR=...]
-# make deb    builds a Debian package in build/deb/, the same bytes for one
-#             commit wherever and whenever it is built
+# make uninstall  removes what make install installed
+# make deb    builds the Debian source and binary packages in build/deb/
+#             with dpkg-buildpackage, the same bytes for one commit
+#             wherever and whenever they are built
 # make dist   writes the source tarball of the last commit,
 #             build/coingrab-VERSION.tar.gz, and its SHA-256 beside it
 #
@@ -19,7 +21,7 @@ WERROR ?= $(if $(CI),ON,OFF)
 JOBS ?= $(shell nproc)
 NEEDS = build
 
-.PHONY: play test test-asan configure program build deps install deb dist clean
+.PHONY: play test test-asan configure program build deps install uninstall deb dist clean
 
 # Only the program: the tests are built by make test.
 play: program
@@ -51,13 +53,26 @@ build: configure
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-# Debian puts games in /usr/games.
+# What the last make install put in place, as CMake listed it.
+uninstall:
+	@test -f $(BUILD_DIR)/install_manifest.txt || { echo "make uninstall: nothing was installed from $(BUILD_DIR)" >&2; exit 1; }
+	xargs --delimiter='\n' --no-run-if-empty rm -f -- <$(BUILD_DIR)/install_manifest.txt
+	rm $(BUILD_DIR)/install_manifest.txt
+
+# dpkg-buildpackage in a copy of the source's files (those git knows, when
+# it is a clone), so that the tree stays as it is and the packages land in
+# build/deb/. The copy's modes do not depend on the umask of the checkout.
+DEB_VERSION = $(shell dpkg-parsechangelog --show-field Version)
+DEB_SOURCE = $(BUILD_DIR)/deb/coingrab-$(DEB_VERSION)
 deb: NEEDS = build package
 deb: deps
-	cmake -S . -B $(BUILD_DIR)/deb -DCMAKE_BUILD_TYPE=Release -DCOINGRAB_TESTS=OFF \
-	      -DCOINGRAB_WERROR=$(WERROR) -DCMAKE_INSTALL_BINDIR=games
-	cmake --build $(BUILD_DIR)/deb --parallel $(JOBS)
-	cd $(BUILD_DIR)/deb && umask 022 && cpack -G DEB
+	rm -rf $(BUILD_DIR)/deb
+	umask 022 && mkdir -p $(DEB_SOURCE)
+	{ git ls-files -z --cached --others --exclude-standard 2>/dev/null || \
+	  find . -path ./$(BUILD_DIR) -prune -o -type f -printf '%P\0'; } | \
+	    tar --null --files-from=- --ignore-failed-read --mode=go-w -cf - | (umask 022 && tar -C $(DEB_SOURCE) -xf -)
+	cd $(DEB_SOURCE) && dpkg-buildpackage -us -uc -j$(JOBS)
+	rm -rf $(DEB_SOURCE)
 
 VERSION = $(shell git show HEAD:CMakeLists.txt | sed -n 's/^project.coingrab VERSION \([^ ]*\).*/\1/p')
 DIST = coingrab-$(VERSION).tar.gz
