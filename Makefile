@@ -11,7 +11,9 @@
 # make dist   writes the source tarball of the last commit,
 #             build/coingrab-VERSION.tar.gz, and its SHA-256 beside it
 #
-# Each target first installs the Debian packages it needs that are missing.
+# Each target first installs the Debian packages it needs that are missing:
+# debian/control's Build-Depends, and for some the lists in
+# tools/debian-packages/.
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -24,6 +26,7 @@ NEEDS = build
 .PHONY: play test test-asan configure program build deps install uninstall deb dist clean
 
 # Only the program: the tests are built by make test.
+play: NEEDS = build play
 play: program
 	./$(BUILD_DIR)/coingrab --config examples/coingrab.ini
 
@@ -64,7 +67,6 @@ uninstall:
 # build/deb/. The copy's modes do not depend on the umask of the checkout.
 DEB_VERSION = $(shell dpkg-parsechangelog --show-field Version)
 DEB_SOURCE = $(BUILD_DIR)/deb/coingrab-$(DEB_VERSION)
-deb: NEEDS = build package
 deb: deps
 	rm -rf $(BUILD_DIR)/deb
 	umask 022 && mkdir -p $(DEB_SOURCE)
