@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/CommandLine.h"
 
+#include "shell/ProgramInfo.h"
 #include "shell/core/ShownText.h"
 
 namespace {
@@ -89,7 +90,7 @@ QString helpText()
                           "  --hash-password  read a password from standard input and print its hash\n"
                           "                   for the settings; writes no file\n"
                           "  -h, --help       show this help and exit\n"
-                          "  --version        show the version and exit\n"
+                          "  --version        show the version and the licence and exit\n"
                           "\n"
                           "Exit status:\n"
                           "   0  the game ended (won, or a window was closed), or the command did\n"
@@ -102,4 +103,14 @@ QString helpText()
                           "      that --set-passwords would replace without --force\n"
                           "  74  the output or the settings file could not be written\n"
                           "  78  the settings could not be used\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("coingrab (Coin Grab) %1\n"
+                          "Copyright (C) 2026 The Coin Grab developers\n"
+                          "License MIT: <https://opensource.org/licenses/MIT>\n"
+                          "This is free software: you are free to change and redistribute it.\n"
+                          "There is NO WARRANTY, to the extent permitted by law.\n")
+        .arg(QLatin1String(ProgramInfo::Version));
 }

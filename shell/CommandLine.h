@@ -19,3 +19,5 @@ struct CommandLine {
 CommandLine parseCommandLine(const QByteArrayList &arguments);
 
 QString helpText();
+// What --version prints: the name and version, the copyright and the licence.
+QString versionText();

@@ -203,10 +203,7 @@ int startProgram(int argc, char *argv[])
     case CommandLine::Action::Help:
         return writeStandardOutput(helpText().toStdString());
     case CommandLine::Action::Version:
-        return writeStandardOutput(QStringLiteral("%1 (%2) %3\n")
-                                       .arg(QCoreApplication::applicationName(), Toolkit::programTitle(),
-                                            QCoreApplication::applicationVersion())
-                                       .toStdString());
+        return writeStandardOutput(versionText().toStdString());
     case CommandLine::Action::HashPassword:
         return runHashPassword();
     case CommandLine::Action::SetPasswords:

@@ -46,6 +46,9 @@ struct Run {
 // How the program's standard output is left.
 enum class Output { Read, Full, Closed };
 
+// Where a text is in the output: at its start, anywhere, or at its end.
+enum class Place { Start, Inside, End };
+
 // Sets `program` to be the real program in a desktop session with no
 // display, `home` its home, and `environment` ("NAME=value") added.
 void prepare(QProcess &program, const QTemporaryDir &home, const QStringList &environment)
@@ -384,27 +387,46 @@ void CommandLineTest::helpAndVersion_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << QByteArray("Usage: coingrab");
-    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray("--hash-password");
+    QTest::addColumn<Place>("place");
+    const QStringList help{QStringLiteral("--help")};
+    const QStringList version{QStringLiteral("--version")};
+    const QByteArray versionLine = QByteArray("coingrab (Coin Grab) ") + ProgramInfo::Version + "\n";
+    QTest::newRow("--help") << help << QByteArray("Usage: coingrab [--config FILE]\n") << Place::Start;
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << QByteArray("--hash-password")
+                        << Place::Inside;
     QTest::newRow("--help leads with --set-passwords")
-        << QStringList{QStringLiteral("--help")}
+        << help
         << QByteArray("\nChoose its two passwords, nine capital letters A to Z each, with\n"
-                      "  coingrab --set-passwords\n\nOptions:\n");
+                      "  coingrab --set-passwords\n\nOptions:\n")
+        << Place::Inside;
     QTest::newRow("--help ends with the exit statuses")
-        << QStringList{QStringLiteral("--help")}
+        << help
         << QByteArray("  74  the output or the settings file could not be written\n"
-                      "  78  the settings could not be used\n");
-    QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
-                               << QByteArray("coingrab (Coin Grab) ") + ProgramInfo::Version + "\n";
+                      "  78  the settings could not be used\n")
+        << Place::End;
+    QTest::newRow("--version") << version << versionLine << Place::Start;
+    QTest::newRow("--version, the copyright under the version")
+        << version << versionLine + "Copyright (C) 2026 The Coin Grab developers\n"
+        << Place::Start;
+    QTest::newRow("--version ends with the licence and no warranty")
+        << version
+        << QByteArray("License MIT: <https://opensource.org/licenses/MIT>\n"
+                      "This is free software: you are free to change and redistribute it.\n"
+                      "There is NO WARRANTY, to the extent permitted by law.\n")
+        << Place::End;
 }
 
 void CommandLineTest::helpAndVersion()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, expected);
+    QFETCH(Place, place);
     const Run run = runProgram(arguments);
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.out.contains(expected), run.out.constData());
+    const bool found = place == Place::Start ? run.out.startsWith(expected)
+        : place == Place::End                ? run.out.endsWith(expected)
+                                             : run.out.contains(expected);
+    QVERIFY2(found, run.out.constData());
     QCOMPARE(run.err, QByteArray());
 }
 
