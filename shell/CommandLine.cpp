@@ -21,9 +21,16 @@ CommandLine parseCommandLine(const QByteArrayList &arguments)
     bool hashPassword = false;
     bool setPasswords = false;
     bool settingsGiven = false;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QByteArray &argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
+        // After "--" every argument is an operand, even one that starts
+        // with "-", and the program takes none.
+        if (optionsEnded) {
+            return usageError(QStringLiteral("unexpected argument “%1”").arg(shownText(argument)));
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
             help = true;
         } else if (argument == "--version") {
             version = true;
@@ -38,6 +45,8 @@ CommandLine parseCommandLine(const QByteArrayList &arguments)
                 return usageError(QStringLiteral("--config is given more than once"));
             settingsGiven = true;
             if (argument == "--config") {
+                // The next argument is the name, whatever it is ("--" too),
+                // as getopt takes an option's argument.
                 if (++i == arguments.size())
                     return usageError(QStringLiteral("--config needs a file name"));
                 command.settingsPath = arguments[i];
@@ -91,6 +100,8 @@ QString helpText()
                           "                   for the settings; writes no file\n"
                           "  -h, --help       show this help and exit\n"
                           "  --version        show the version and the licence and exit\n"
+                          "  --               end the options; no argument may follow, since\n"
+                          "                   coingrab takes none\n"
                           "\n"
                           "Exit status:\n"
                           "   0  the game ended (won, or a window was closed), or the command did\n"

@@ -414,6 +414,11 @@ void CommandLineTest::helpAndVersion_data()
                       "This is free software: you are free to change and redistribute it.\n"
                       "There is NO WARRANTY, to the extent permitted by law.\n")
         << Place::End;
+    // "--" ends the options; nothing has to follow it.
+    QTest::newRow("--help --") << QStringList{QStringLiteral("--help"), QStringLiteral("--")}
+                               << QByteArray("Usage: coingrab") << Place::Start;
+    QTest::newRow("--version --") << QStringList{QStringLiteral("--version"), QStringLiteral("--")}
+                                  << versionLine << Place::Start;
 }
 
 void CommandLineTest::helpAndVersion()
@@ -456,6 +461,20 @@ void CommandLineTest::usageErrors_data()
     QTest::newRow("bad option beside --help")
         << QStringList{QStringLiteral("--help"), QStringLiteral("--colour")}
         << QByteArray("unknown option “--colour”");
+    // After "--" every argument is an operand, and the program takes none.
+    QTest::newRow("an argument after --") << QStringList{QStringLiteral("--"), QStringLiteral("GOLDCOINS")}
+                                          << QByteArray("unexpected argument “GOLDCOINS”");
+    QTest::newRow("--help after --") << QStringList{QStringLiteral("--"), QStringLiteral("--help")}
+                                     << QByteArray("unexpected argument “--help”");
+    QTest::newRow("-- twice") << QStringList{QStringLiteral("--"), QStringLiteral("--")}
+                              << QByteArray("unexpected argument “--”");
+    QTest::newRow("--version, then an argument after --")
+        << QStringList{QStringLiteral("--version"), QStringLiteral("--"), QStringLiteral("x")}
+        << QByteArray("unexpected argument “x”");
+    QTest::newRow("--set-passwords, then --config after --")
+        << QStringList{QStringLiteral("--set-passwords"), QStringLiteral("--force"), QStringLiteral("--"),
+                       QStringLiteral("--config"), QStringLiteral("x.ini")}
+        << QByteArray("unexpected argument “--config”");
 }
 
 void CommandLineTest::usageErrors()
@@ -1027,6 +1046,27 @@ void CommandLineTest::namesInBytesReachTheFile_data()
         << QByteArrayList{"--set-passwords"} << QByteArrayList{"XDG_CONFIG_HOME=%/c\xf6nfig"}
         << QByteArray("%/c\xf6nfig/coingrab/coingrab.ini") << 0
         << QStringLiteral("saved in “%/c\uFFFDnfig/coingrab/coingrab.ini”");
+    // An option's argument is the name, "--" too, as getopt takes it; a
+    // "--" after the options ends them. The program runs in the test's
+    // folder, where a relative name is.
+    QTest::newRow("--config FILE --")
+        << QByteArrayList{"--config", "%/coingrab.ini", "--"} << QByteArrayList()
+        << QByteArray("%/coingrab.ini") << 78 << QStringLiteral("“%/coingrab.ini”");
+    QTest::newRow("--config --, a file named --")
+        << QByteArrayList{"--config", "--"} << QByteArrayList() << QByteArray("%/--") << 78
+        << QStringLiteral("settings file “--”");
+    QTest::newRow("--config=--") << QByteArrayList{"--config=--"} << QByteArrayList() << QByteArray("%/--")
+                                 << 78 << QStringLiteral("settings file “--”");
+    QTest::newRow("--set-passwords --config FILE --")
+        << QByteArrayList{"--set-passwords", "--config", "%/new.ini", "--"} << QByteArrayList()
+        << QByteArray("%/new.ini") << 0 << QStringLiteral("saved in “%/new.ini”");
+    QTest::newRow("--set-passwords --config -- --")
+        << QByteArrayList{"--set-passwords", "--config", "--", "--"} << QByteArrayList() << QByteArray("%/--")
+        << 0 << QStringLiteral("saved in “--”");
+    QTest::newRow("--set-passwords --")
+        << QByteArrayList{"--set-passwords", "--"} << QByteArrayList{"XDG_CONFIG_HOME=%/config"}
+        << QByteArray("%/config/coingrab/coingrab.ini") << 0
+        << QStringLiteral("saved in “%/config/coingrab/coingrab.ini”");
 }
 
 // Names that are not UTF-8 reach the system as the same bytes; messages
@@ -1056,7 +1096,7 @@ void CommandLineTest::namesInBytesReachTheFile()
         const int fd = open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         QVERIFY(fd >= 0 && write(fd, "Password1 = GOLDCOINS\n", 22) == 22 && close(fd) == 0);
     }
-    const Run run = runWithBytes(arguments, FourLines, environment);
+    const Run run = runWithBytes(arguments, FourLines, environment, {}, dir.path());
     QCOMPARE(run.status, status);
     QVERIFY2(QString::fromUtf8(run.err).contains(shown), run.err.constData());
     if (status != 0) {
