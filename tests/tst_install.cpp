@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+// The build installed into a DESTDIR of the test's own under /usr, and the
+// installed files as a desktop reads them: each where it belongs, checked
+// by the desktop's own validators.
+#include "shell/ProgramInfo.h"
+#include "tests/support/Processes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString DesktopId = QLatin1String(ProgramInfo::DesktopId);
+
+QString desktopFile()
+{
+    return QStringLiteral("usr/share/applications/") + DesktopId + QStringLiteral(".desktop");
+}
+
+// Every value of `key` in the [Desktop Entry] group of a desktop file.
+QStringList desktopEntryValues(const QByteArray &file, const QString &key)
+{
+    QStringList values;
+    bool inEntry = false;
+    for (const QByteArray &line : file.split('\n')) {
+        if (line.startsWith('['))
+            inEntry = line == "[Desktop Entry]";
+        else if (inEntry && line.startsWith(key.toUtf8() + '='))
+            values.append(QString::fromUtf8(line.mid(key.size() + 1)));
+    }
+    return values;
+}
+
+} // namespace
+
+class InstallTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void installsEveryFile_data();
+    void installsEveryFile();
+    void validatorsAcceptTheFiles_data();
+    void validatorsAcceptTheFiles();
+    void desktopEntryNamesTheProgram_data();
+    void desktopEntryNamesTheProgram();
+    void manualPageCoversTheOptions_data();
+    void manualPageCoversTheOptions();
+    void programRunsFromWhereItIsInstalled();
+
+private:
+    QString installed(const QString &file) const { return m_destdir.filePath(file); }
+    // Runs `program` with a desktop session's environment; false when it
+    // cannot be run or does not end with status 0.
+    bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
+             QByteArray *errors = nullptr, const QStringList &extraEnvironment = {});
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_destdir;
+};
+
+bool InstallTest::run(const QString &program, const QStringList &arguments, QByteArray *output,
+                      QByteArray *errors, const QStringList &extraEnvironment)
+{
+    QProcessEnvironment environment = sessionEnvironment(m_home.path());
+    for (const QString &variable : extraEnvironment)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    const bool ended = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
+    if (output)
+        *output = out;
+    if (errors)
+        *errors = err;
+    if (ended && process.exitCode() == 0)
+        return true;
+    qWarning("%s ended with %d:\n%s%s", qPrintable(program), process.exitCode(), out.constData(),
+             err.constData());
+    return false;
+}
+
+void InstallTest::initTestCase()
+{
+    QVERIFY(m_home.isValid() && m_destdir.isValid());
+    QVERIFY(run(QStringLiteral(CMAKE_COMMAND),
+                {QStringLiteral("--install"), QStringLiteral(COINGRAB_BUILD_DIR), QStringLiteral("--prefix"),
+                 QStringLiteral("/usr")},
+                nullptr, nullptr, {QStringLiteral("DESTDIR=") + m_destdir.path()}));
+}
+
+void InstallTest::installsEveryFile_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &file :
+         {QStringLiteral("usr/bin/coingrab"), desktopFile(),
+          QStringLiteral("usr/share/metainfo/") + DesktopId + QStringLiteral(".metainfo.xml"),
+          QStringLiteral("usr/share/icons/hicolor/scalable/apps/") + DesktopId + QStringLiteral(".svg"),
+          QStringLiteral("usr/share/man/man6/coingrab.6.gz"),
+          QStringLiteral("usr/share/doc/coingrab/README.md"),
+          QStringLiteral("usr/share/doc/coingrab/docs/security.md")})
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+void InstallTest::installsEveryFile()
+{
+    QFETCH(QString, file);
+    QVERIFY2(QFileInfo(installed(file)).isFile(), qPrintable(file));
+}
+
+void InstallTest::validatorsAcceptTheFiles_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("desktop file") << QStringLiteral("desktop-file-validate") << QStringList()
+                                  << desktopFile();
+    QTest::newRow("AppStream metainfo")
+        << QStringLiteral("appstreamcli")
+        << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net")}
+        << QStringLiteral("usr/share/metainfo/") + DesktopId + QStringLiteral(".metainfo.xml");
+    QTest::newRow("manual page") << QStringLiteral("man")
+                                 << QStringList{QStringLiteral("--warnings"), QStringLiteral("-l")}
+                                 << QStringLiteral("usr/share/man/man6/coingrab.6.gz");
+}
+
+// Accepted, and without a complaint on standard error.
+void InstallTest::validatorsAcceptTheFiles()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QByteArray errors;
+    QVERIFY(run(program, arguments << installed(file), nullptr, &errors, {QStringLiteral("MANWIDTH=80")}));
+    QVERIFY2(errors.isEmpty(), errors.constData());
+}
+
+void InstallTest::desktopEntryNamesTheProgram_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    // The desktop ID, which names the icon files too.
+    QTest::newRow("Icon") << QStringLiteral("Icon") << DesktopId;
+}
+
+void InstallTest::desktopEntryNamesTheProgram()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QFile file(installed(desktopFile()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(desktopEntryValues(file.readAll(), key), QStringList{expected});
+}
+
+void InstallTest::manualPageCoversTheOptions_data()
+{
+    QTest::addColumn<QString>("topic");
+    for (const char *topic : {"--set-passwords", "--force", "--config", "--hash-password", "Password1",
+                              "Password2", "coingrab.ini", "EXIT STATUS", "74", "78"})
+        QTest::newRow(topic) << QString::fromLatin1(topic);
+}
+
+void InstallTest::manualPageCoversTheOptions()
+{
+    QFETCH(QString, topic);
+    QByteArray page;
+    QVERIFY(run(QStringLiteral("man"),
+                {QStringLiteral("-l"), installed(QStringLiteral("usr/share/man/man6/coingrab.6.gz"))}, &page,
+                nullptr, {QStringLiteral("MANWIDTH=80")}));
+    QVERIFY2(page.contains(topic.toUtf8()), qPrintable(topic));
+}
+
+void InstallTest::programRunsFromWhereItIsInstalled()
+{
+    QByteArray version;
+    QVERIFY(run(installed(QStringLiteral("usr/bin/coingrab")), {QStringLiteral("--version")}, &version));
+    QVERIFY2(version.startsWith("coingrab (Coin Grab) "), version.constData());
+}
+
+QTEST_GUILESS_MAIN(InstallTest)
+#include "tst_install.moc"
