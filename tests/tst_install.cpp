@@ -20,6 +20,9 @@ QString desktopFile()
     return QStringLiteral("usr/share/applications/") + DesktopId + QStringLiteral(".desktop");
 }
 
+// Where a desktop file's value comes from.
+enum class Source { DesktopId, ProgramName };
+
 // Every value of `key` in the [Desktop Entry] group of a desktop file.
 QStringList desktopEntryValues(const QByteArray &file, const QString &key)
 {
@@ -35,6 +38,8 @@ QStringList desktopEntryValues(const QByteArray &file, const QString &key)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Source)
 
 class InstallTest : public QObject {
     Q_OBJECT
@@ -57,6 +62,8 @@ private:
     // cannot be run or does not end with status 0.
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
              QByteArray *errors = nullptr, const QStringList &extraEnvironment = {});
+    // The name that the installed program gives itself, as `--version` says.
+    QString programName();
 
     QTemporaryDir m_home;
     QTemporaryDir m_destdir;
@@ -83,6 +90,14 @@ bool InstallTest::run(const QString &program, const QStringList &arguments, QByt
     qWarning("%s ended with %d:\n%s%s", qPrintable(program), process.exitCode(), out.constData(),
              err.constData());
     return false;
+}
+
+QString InstallTest::programName()
+{
+    QByteArray version;
+    if (!run(installed(QStringLiteral("usr/bin/coingrab")), {QStringLiteral("--version")}, &version))
+        return {};
+    return QString::fromUtf8(version.left(version.indexOf(' ')));
 }
 
 void InstallTest::initTestCase()
@@ -143,17 +158,23 @@ void InstallTest::validatorsAcceptTheFiles()
 void InstallTest::desktopEntryNamesTheProgram_data()
 {
     QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<Source>("source");
     // The desktop ID, which names the icon files too.
-    QTest::newRow("Icon") << QStringLiteral("Icon") << DesktopId;
+    QTest::newRow("Icon") << QStringLiteral("Icon") << Source::DesktopId;
+    // The class of the windows' WM_CLASS on X11, by which docks match the
+    // windows to the menu entry: Qt's X11 windows carry the application's
+    // name there.
+    QTest::newRow("StartupWMClass") << QStringLiteral("StartupWMClass") << Source::ProgramName;
 }
 
 void InstallTest::desktopEntryNamesTheProgram()
 {
     QFETCH(QString, key);
-    QFETCH(QString, expected);
+    QFETCH(Source, source);
     QFile file(installed(desktopFile()));
     QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString expected = source == Source::DesktopId ? DesktopId : programName();
+    QVERIFY(!expected.isEmpty());
     QCOMPARE(desktopEntryValues(file.readAll(), key), QStringList{expected});
 }
 

@@ -28,6 +28,12 @@
 #include <array>
 #include <memory>
 
+// Last, and None undone: Xlib makes it a macro, and here it is also
+// XServer's lack of a window manager.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+
 class ProgramTest : public QObject {
     Q_OBJECT
 
@@ -55,6 +61,8 @@ private Q_SLOTS:
     void firstStartCancelledWritesNothing();
     void firstStartNeverReplacesAFile_data();
     void firstStartNeverReplacesAFile();
+    void everyWindowCarriesTheDesktopFileClass_data();
+    void everyWindowCarriesTheDesktopFileClass();
 
 private:
     // wrapper: a command that runs the program, as {"prlimit", ..., "--"};
@@ -769,6 +777,72 @@ void ProgramTest::firstStartNeverReplacesAFile()
     QFile kept(path);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("Password1 = GOLDCOINS\n"));
+}
+
+namespace {
+
+// The value of `key` in the program's desktop file, as the build made it.
+QByteArray desktopFileValue(const QByteArray &key)
+{
+    QFile file(QStringLiteral(COINGRAB_DESKTOP_FILE));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    return {};
+}
+
+// The class in the window's WM_CLASS, which X11 docks and task bars match
+// to a desktop file's StartupWMClass.
+QByteArray windowClass(const QString &display, XWindowId window)
+{
+    Display *connection = XOpenDisplay(display.toLatin1().constData());
+    if (!connection)
+        return {};
+    QByteArray windowClass;
+    XClassHint hint{};
+    if (XGetClassHint(connection, window, &hint) != 0) {
+        windowClass = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    XCloseDisplay(connection);
+    return windowClass;
+}
+
+} // namespace
+
+void ProgramTest::everyWindowCarriesTheDesktopFileClass_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("password window") << QStringLiteral("Password");
+    QTest::newRow("message box") << QStringLiteral("Coin Grab");
+    QTest::newRow("game window") << QStringLiteral("Form1");
+    QTest::newRow("Choose the passwords") << ChoosePasswords;
+}
+
+// A dock shows each window under the program's menu entry, with its name
+// and icon, only when the window's class is the desktop file's
+// StartupWMClass; otherwise as an unknown program of its own.
+void ProgramTest::everyWindowCarriesTheDesktopFileClass()
+{
+    QFETCH(QString, window);
+    QTemporaryDir home;
+    if (window == ChoosePasswords) {
+        QVERIFY(startAt(home.path()));
+    } else {
+        QVERIFY(start(m_settings));
+        if (window == u"Coin Grab")
+            QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
+        else if (window == u"Form1")
+            QVERIFY(enterPassword(TestPassword1));
+    }
+    const XWindowId shown = m_x->waitForWindow(window);
+    QVERIFY2(shown, qPrintable(m_x->shownWindows().join(u',')));
+    const QByteArray desktopClass = desktopFileValue("StartupWMClass");
+    QVERIFY2(!desktopClass.isEmpty(), "the desktop file names no StartupWMClass");
+    QCOMPARE(windowClass(m_x->displayName(), shown), desktopClass);
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)
