@@ -74,6 +74,8 @@ private Q_SLOTS:
     void closeRequestEndsProgram_data();
     void closeRequestEndsProgram();
     void firstStartChoosesThePasswordsByKeyboard();
+    void everyWindowCarriesTheDesktopId_data();
+    void everyWindowCarriesTheDesktopId();
 
 private:
     // Starts the program with the test's settings, or, given a home,
@@ -363,6 +365,33 @@ void WaylandTest::firstStartChoosesThePasswordsByKeyboard()
     QCOMPARE(waitForEnd(), 0);
     const QByteArray errors = withoutQtNotices(m_program.readAllStandardError());
     QVERIFY2(errors.isEmpty(), errors.constData());
+}
+
+void WaylandTest::everyWindowCarriesTheDesktopId_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("password window") << PasswordWindow;
+    QTest::newRow("message box") << MessageBox;
+    QTest::newRow("game window") << GameWindow;
+    QTest::newRow("Choose the passwords") << ChoosePasswords;
+}
+
+// A Wayland desktop finds a window's menu entry, name and icon by its
+// app_id, the desktop file's name: without it the window is an unknown
+// program of its own.
+void WaylandTest::everyWindowCarriesTheDesktopId()
+{
+    QFETCH(QString, window);
+    QTemporaryDir home;
+    QVERIFY(start(window == ChoosePasswords ? home.path() : QString()));
+    if (window == MessageBox)
+        QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
+    else if (window == GameWindow)
+        QVERIFY(enterPassword(TestPassword1));
+    const auto shown = m_sway->waitForWindow(window);
+    QVERIFY2(shown, qPrintable(m_sway->titles().join(u',')));
+    QCOMPARE(shown->shell, QStringLiteral("xdg_shell"));
+    QCOMPARE(shown->appId, QLatin1String(ProgramInfo::DesktopId));
 }
 
 QTEST_GUILESS_MAIN(WaylandTest)
