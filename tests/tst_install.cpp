@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void validatorsAcceptTheFiles();
     void desktopEntryNamesTheProgram_data();
     void desktopEntryNamesTheProgram();
+    void iconsHaveTheirSizes_data();
+    void iconsHaveTheirSizes();
     void manualPageCoversTheOptions_data();
     void manualPageCoversTheOptions();
     void programRunsFromWhereItIsInstalled();
@@ -176,6 +180,35 @@ void InstallTest::desktopEntryNamesTheProgram()
     const QString expected = source == Source::DesktopId ? DesktopId : programName();
     QVERIFY(!expected.isEmpty());
     QCOMPARE(desktopEntryValues(file.readAll(), key), QStringList{expected});
+}
+
+void InstallTest::iconsHaveTheirSizes_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        QTest::newRow(qPrintable(QStringLiteral("%1x%1").arg(size))) << size;
+}
+
+// A PNG of its size in pixels, beside the vector, for the docks and menus
+// that read no SVG: the coin on a transparent ground.
+void InstallTest::iconsHaveTheirSizes()
+{
+    QFETCH(int, size);
+    const QString file = installed(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/").arg(size) + DesktopId
+                                   + QStringLiteral(".png"));
+    QImageReader reader(file);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    const QImage icon = reader.read();
+    QVERIFY2(!icon.isNull(), qPrintable(file + QStringLiteral(": ") + reader.errorString()));
+    QCOMPARE(icon.size(), QSize(size, size));
+    QVERIFY(icon.hasAlphaChannel());
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)})
+        QCOMPARE(qAlpha(icon.pixel(corner)), 0);
+    const QColor middle = icon.pixelColor(size / 2, size / 2);
+    QCOMPARE(middle.alpha(), 255);
+    // Gold: more red than green, more green than blue.
+    QVERIFY2(middle.red() > middle.green() && middle.green() > middle.blue(), qPrintable(middle.name()));
 }
 
 void InstallTest::manualPageCoversTheOptions_data()
