@@ -53,6 +53,11 @@ void recordTextChange(QAccessibleEvent *event, const QString &removed, const QSt
 
 void recordEvent(QAccessibleEvent *event)
 {
+    // An object's destroyed event comes from ~QWidget on Qt 6.11, past the
+    // parts of its own class: its interface's texts would read a button
+    // that is gone.
+    if (event->type() == QAccessible::ObjectDestroyed)
+        return;
     if (event->type() == QAccessible::TextInserted)
         recordTextChange(event, {}, static_cast<QAccessibleTextInsertEvent *>(event)->textInserted());
     if (event->type() == QAccessible::TextRemoved)
