@@ -98,9 +98,15 @@ void passOn(QAccessibleEvent *event)
 }
 
 // Qt's text events of a masked line edit carry the characters typed; for a
-// masked secret box each goes on as a copy that carries only circles.
+// masked secret box each goes on as a copy that carries only circles. An
+// object's destroyed event comes from ~QWidget (Qt 6.11), when the parts
+// of its own class are gone: it goes on untouched.
 void maskSecretText(QAccessibleEvent *event)
 {
+    if (event->type() == QAccessible::ObjectDestroyed) {
+        passOn(event);
+        return;
+    }
     const auto *box = qobject_cast<const SecretTextBox *>(event->object());
     if (!box || box->isRevealed()) {
         passOn(event);
