@@ -16,6 +16,8 @@
 namespace {
 
 const QString DesktopId = QLatin1String(ProgramInfo::DesktopId);
+// Where the build installs the program: usr/bin, or usr/games for Debian.
+const QString ProgramFile = QStringLiteral("usr/" COINGRAB_INSTALL_BINDIR "/coingrab");
 
 QString desktopFile()
 {
@@ -99,7 +101,7 @@ bool InstallTest::run(const QString &program, const QStringList &arguments, QByt
 QString InstallTest::programName()
 {
     QByteArray version;
-    if (!run(installed(QStringLiteral("usr/bin/coingrab")), {QStringLiteral("--version")}, &version))
+    if (!run(installed(ProgramFile), {QStringLiteral("--version")}, &version))
         return {};
     return QString::fromUtf8(version.left(version.indexOf(' ')));
 }
@@ -117,7 +119,7 @@ void InstallTest::installsEveryFile_data()
 {
     QTest::addColumn<QString>("file");
     for (const QString &file :
-         {QStringLiteral("usr/bin/coingrab"), desktopFile(),
+         {ProgramFile, desktopFile(),
           QStringLiteral("usr/share/metainfo/") + DesktopId + QStringLiteral(".metainfo.xml"),
           QStringLiteral("usr/share/icons/hicolor/scalable/apps/") + DesktopId + QStringLiteral(".svg"),
           QStringLiteral("usr/share/man/man6/coingrab.6.gz"),
@@ -232,7 +234,7 @@ void InstallTest::manualPageCoversTheOptions()
 void InstallTest::programRunsFromWhereItIsInstalled()
 {
     QByteArray version;
-    QVERIFY(run(installed(QStringLiteral("usr/bin/coingrab")), {QStringLiteral("--version")}, &version));
+    QVERIFY(run(installed(ProgramFile), {QStringLiteral("--version")}, &version));
     QVERIFY2(version.startsWith("coingrab (Coin Grab) "), version.constData());
 }
 
