@@ -116,9 +116,14 @@ QString shownName(const QByteArray &name)
 }
 
 // The file is UTF-8 text: valid UTF-8 without a NUL byte, which UTF-16
-// has in every character of ASCII, with or without a byte-order mark.
+// and UTF-32 have in every character of ASCII, with or without a
+// byte-order mark. UTF-32LE's mark starts with UTF-16LE's, so it is
+// looked for first.
 void requireUtf8Text(const QByteArray &content, const QString &path)
 {
+    if (content.startsWith(QByteArrayView("\xFF\xFE\0\0", 4))
+        || content.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        refuse(QStringLiteral("The settings file “%1” is not UTF-8 text: it is UTF-32.").arg(path));
     if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF"))
         refuse(QStringLiteral("The settings file “%1” is not UTF-8 text: it is UTF-16.").arg(path));
     if (!content.isValidUtf8() || content.contains('\0'))

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +52,13 @@ QByteArray withLastDigitUncanonical(const QByteArray &hash)
     QByteArray changed = hash;
     changed.back() = digits[digits.indexOf(hash.back()) | 1];
     return changed;
+}
+
+// `text` in `encoding`, starting with its byte-order mark.
+QByteArray withByteOrderMark(QStringConverter::Encoding encoding, QStringView text)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
 }
 
 // `hash` with the first digit of its salt replaced by `digit`.
@@ -196,6 +204,13 @@ void SettingsTest::refusesBadFiles_data()
     QTest::newRow("set twice, a next-line character in the name")
         << QStringLiteral("Password1=%1\nA\u0085B=1\nA\u0085B=2\nPassword2=%2\n").toUtf8()
         << QStringLiteral("sets A\uFFFDB more than once") << QStringLiteral("\u0085").toUtf8();
+    // UTF-32LE's byte-order mark begins with UTF-16LE's.
+    QTest::newRow("UTF-32LE with a byte-order mark")
+        << withByteOrderMark(QStringConverter::Utf32LE, u"Password1=%1\nPassword2=%2\n")
+        << QStringLiteral("is not UTF-8 text: it is UTF-32.") << QByteArray();
+    QTest::newRow("UTF-32BE with a byte-order mark")
+        << withByteOrderMark(QStringConverter::Utf32BE, u"Password1=%1\nPassword2=%2\n")
+        << QStringLiteral("is not UTF-8 text: it is UTF-32.") << QByteArray();
     QTest::newRow("Latin-1, not UTF-8") << QByteArray("; caf\xE9\nPassword1=%1\nPassword2=%2\n")
                                         << QStringLiteral("is not UTF-8 text") << QByteArray();
     QTest::newRow("not key = value") << QByteArray("Password1=%1\nTREASURES\nPassword2=%2\n")
