@@ -15,8 +15,10 @@
 //
 // RUNS callgrind runs of each (3), TIMED_RUNS native starts of each (60),
 // in turns. Each OTHER is another coingrab build, measured as a column of
-// its own. BENCH_SODIUM_SYMBOLS names a file of libsodium's function names,
-// one a line, for a build that links it statically.
+// its own. libsodium's instructions are those of its shared library's
+// object, internal functions included. For an OTHER that links it
+// statically, BENCH_SODIUM_SYMBOLS names a file of libsodium.a's function
+// names, one a line, which then count inside that program's own object.
 #include "bench/Quantile.h"
 #include "tests/support/TestSettings.h"
 #include "tests/support/XServer.h"
@@ -98,7 +100,8 @@ void waitUntilIdle(const QProcess &process)
 }
 
 // Self costs of the functions in callgrind's dump files, split by whether
-// they are libsodium's.
+// they are libsodium's: any function of its shared library, or one of
+// `sodiumFunctions` in the program's own object, where a static libsodium is.
 struct Instructions {
     double total = 0;
     double sodium = 0;
@@ -106,8 +109,9 @@ struct Instructions {
 
 class CallgrindDump {
 public:
-    explicit CallgrindDump(const QSet<QByteArray> &sodiumFunctions)
+    CallgrindDump(const QSet<QByteArray> &sodiumFunctions, QByteArray programObject)
         : m_sodiumFunctions(sodiumFunctions)
+        , m_programObject(std::move(programObject))
     {
     }
 
@@ -140,7 +144,8 @@ public:
                 name(m_objects, line.mid(4));
             } else if (line.startsWith("fn=")) {
                 const QByteArray function = name(m_functions, line.mid(3));
-                sodium = m_object.contains("libsodium") || m_sodiumFunctions.contains(function);
+                sodium = m_object.mid(m_object.lastIndexOf('/') + 1).startsWith("libsodium.so")
+                    || (m_object == m_programObject && m_sodiumFunctions.contains(function));
             } else if (line.startsWith("cfn=")) {
                 name(m_functions, line.mid(4));
             }
@@ -162,6 +167,7 @@ private:
     }
 
     const QSet<QByteArray> &m_sodiumFunctions;
+    const QByteArray m_programObject;
     QHash<QByteArray, QByteArray> m_objects;
     QHash<QByteArray, QByteArray> m_functions;
     QByteArray m_object;
@@ -199,7 +205,7 @@ public:
         startUnderCallgrind(process, program, PasswordWindowWidth, 0);
         const qint64 pid = process.processId();
         finish(process);
-        return partsFrom(pid, 0).total;
+        return partsFrom(program, pid, 0).total;
     }
 
     // The instructions of a "Check" with `typed`, beyond libsodium's, and libsodium's.
@@ -224,7 +230,7 @@ public:
                 QThread::msleep(20);
         releaseButton();
         finish(process);
-        return partsFrom(pid, clickPart + 1);
+        return partsFrom(program, pid, clickPart + 1);
     }
 
     // Minor faults, peak memory and times at the first frame, natively.
@@ -330,8 +336,10 @@ private:
     }
 
     // The sum of the parts numbered `first` and after, and the last one.
-    Instructions partsFrom(qint64 pid, int first)
+    Instructions partsFrom(const Program &program, qint64 pid, int first)
     {
+        // callgrind names each object by its canonical path.
+        const QByteArray programObject = QFileInfo(program.path).canonicalFilePath().toUtf8();
         Instructions sum;
         const QDir parts(m_dir.filePath(QStringLiteral("callgrind")));
         QStringList files = parts.entryList({QStringLiteral("out.%1.*").arg(pid)}, QDir::Files);
@@ -341,7 +349,7 @@ private:
             if (part != 0 && part < first)
                 continue;
             keepProfile(parts.filePath(file));
-            CallgrindDump dump(m_sodiumFunctions);
+            CallgrindDump dump(m_sodiumFunctions, programObject);
             const Instructions counted = dump.read(parts.filePath(file));
             sum.total += counted.total;
             sum.sodium += counted.sodium;
