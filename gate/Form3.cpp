@@ -58,6 +58,8 @@ Form3::Form3(SavePasswords save, std::function<void()> saved, std::function<void
     // After the boxes, where a screen reader's review finds it too.
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("Label6"));
+    // It shows paths and the system's words: a tag in them is characters.
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->hide();
     m_announcer = new Toolkit::Announcer(this);

@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The window that chooses the two passwords, on the offscreen platform.
 #include "gate/Form3.h"
+#include "shell/PasswordsFile.h"
 #include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/Announcer.h"
 #include "shell/toolkit/SecretTextBox.h"
+#include "shell/toolkit/Toolkit.h"
 #include "tests/support/Announcements.h"
 #include "tests/support/Controls.h"
+#include "tests/support/ModalWatcher.h"
 #include "tests/support/TestSettings.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -62,7 +68,10 @@ private Q_SLOTS:
     void savesOrCancels_data();
     void savesOrCancels();
     void failedSaveSaysWhyAndCanBeRetried();
+    void keepsAFileSavedMeanwhile();
     void revealedBoxesCopyNothing();
+    void outsideTextIsShownAsItsCharacters_data();
+    void outsideTextIsShownAsItsCharacters();
 
 private:
     QLineEdit *box(int index) const
@@ -80,11 +89,14 @@ private:
     std::vector<std::optional<QString>> m_answers;
     int m_saved = 0;
     int m_cancelled = 0;
+    QByteArray m_configHome; // as the test was given it; null: unset
 };
 
 void Form3Test::initTestCase()
 {
     QVERIFY(listenAsTheBridge(recordEvent));
+    if (qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+        m_configHome = qgetenv("XDG_CONFIG_HOME");
 }
 
 void Form3Test::init()
@@ -112,6 +124,10 @@ void Form3Test::init()
 void Form3Test::cleanup()
 {
     m_form3.reset();
+    if (m_configHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_configHome);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
@@ -309,6 +325,42 @@ void Form3Test::failedSaveSaysWhyAndCanBeRetried()
     QVERIFY(m_form3->isHidden());
 }
 
+// With the program's own saver: a settings file that another program
+// saves while the window is open is never replaced. Save says so and
+// keeps what was typed.
+void Form3Test::keepsAFileSavedMeanwhile()
+{
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    m_form3 = std::make_unique<Form3>(
+        saveFirstPasswords, [this] { ++m_saved; }, [this] { ++m_cancelled; });
+    m_form3->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form3.get()));
+    const QStringList entries{TestPassword1, TestPassword1, TestPassword2, TestPassword2};
+    fill(entries);
+    const QString path = config.filePath(QStringLiteral("coingrab/coingrab.ini"));
+    const QByteArray other = "Password1 = another program's\n";
+    QVERIFY(QDir(config.path()).mkpath(QStringLiteral("coingrab")));
+    QVERIFY(writeSettingsFile(path, other));
+
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    const QString told
+        = QStringLiteral("The settings file “%1” has been made meanwhile; nothing was saved.").arg(path);
+    QCOMPARE(message()->text(), told);
+    QCOMPARE(announcements, QStringList{told});
+    QVERIFY(m_form3->isVisible());
+    QCOMPARE(m_saved, 0);
+    QCOMPARE(m_cancelled, 0);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(box(i)->text(), entries[i]);
+    QCOMPARE(QDir(config.filePath(QStringLiteral("coingrab")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("coingrab.ini")});
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), other);
+}
+
 void Form3Test::revealedBoxesCopyNothing()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -323,6 +375,47 @@ void Form3Test::revealedBoxesCopyNothing()
         QCOMPARE(clipboard->text(), QStringLiteral("earlier"));
         QCOMPARE(box(i)->text(), TestPassword1);
     }
+}
+
+void Form3Test::outsideTextIsShownAsItsCharacters_data()
+{
+    QTest::addColumn<bool>("messageBox");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString path = QStringLiteral("“/home/<b>a</b>/.config/coingrab/coingrab.ini”");
+    QTest::newRow("the reason under the boxes")
+        << false << QStringLiteral("cannot save the settings file %1: Permission denied").arg(path)
+        << QStringLiteral("Cannot save the settings file %1: Permission denied.").arg(path);
+    QTest::newRow("a message box") << true
+                                   << QStringLiteral("Could not read %1 (<i>I/O error</i>).").arg(path)
+                                   << QStringLiteral("Could not read %1 (<i>I/O error</i>).").arg(path);
+}
+
+// A path or the system's words may hold what Qt would take for a tag: it
+// is drawn, and read by a screen reader, as the characters it is.
+void Form3Test::outsideTextIsShownAsItsCharacters()
+{
+    QFETCH(bool, messageBox);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QString read;
+    if (messageBox) {
+        ModalWatcher watcher([&](QMessageBox *box) {
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            read
+                = QAccessible::queryAccessibleInterface(const_cast<QLabel *>(label))->text(QAccessible::Name);
+        });
+        Toolkit::showMessage(m_form3.get(), text);
+        QCOMPARE(watcher.boxes().size(), size_t(1));
+    } else {
+        m_answers.push_back(text);
+        fill({TestPassword1, TestPassword1, TestPassword2, TestPassword2});
+        QTest::mouseClick(saveButton(), Qt::LeftButton);
+        QVERIFY(message()->isVisible());
+        read = QAccessible::queryAccessibleInterface(message())->text(QAccessible::Name);
+    }
+    QCOMPARE(read, shown);
 }
 
 QTEST_MAIN(Form3Test)
