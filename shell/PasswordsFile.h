@@ -7,7 +7,9 @@
 #include "shell/SaveFile.h"
 
 #include <QByteArray>
+#include <QString>
 
+#include <optional>
 #include <string_view>
 
 // The hash of a chosen password, or Failure with ExitOutOfMemory when it
@@ -19,3 +21,9 @@ PasswordHash hashChosenPassword(std::string_view password);
 // Failure when it cannot.
 void savePasswords(const QByteArray &path, const PasswordHash &first, const PasswordHash &second,
                    Existing existing, bool makeFolders);
+
+// Saves the passwords chosen in the window of a first start as
+// --set-passwords saves them in the user's own file, which is never
+// replaced: there was none when the window opened. Says why it could not,
+// as the window shows it; nothing is then saved.
+std::optional<QString> saveFirstPasswords(std::string_view first, std::string_view second);

@@ -15,7 +15,6 @@
 #include "shell/Windows.h"
 #include "shell/core/ExitStatus.h"
 #include "shell/core/Failure.h"
-#include "shell/core/ShownText.h"
 #include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/DrawingThreads.h"
 #include "shell/toolkit/Lifecycle.h"
@@ -32,7 +31,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <string_view>
 
 namespace {
 
@@ -109,29 +107,6 @@ SettingsRead readSettings(const QByteArray &settingsPath)
     Toolkit::EndProgram(ExitSettings);
 }
 
-// Saves the passwords chosen on a first start as --set-passwords saves
-// them in the user's own file, or says why it could not.
-std::optional<QString> saveOwnPasswords(std::string_view first, std::string_view second)
-{
-    try {
-        const QByteArray target = userSettingsPath();
-        try {
-            savePasswords(target, hashChosenPassword(first), hashChosenPassword(second), Existing::Keep,
-                          true);
-        } catch (const Failure &error) {
-            // There was none when the window opened: never replaced, and
-            // no advice of the command line's.
-            if (error.status() == ExitUsage)
-                return QStringLiteral("the settings file “%1” has been made meanwhile; nothing was saved")
-                    .arg(shownText(target));
-            throw;
-        }
-    } catch (const Failure &error) {
-        return error.message();
-    }
-    return std::nullopt;
-}
-
 [[noreturn]] void play(const QByteArray &settingsPath, char *programName)
 {
     // Started without --config where no settings file is, the program
@@ -179,7 +154,7 @@ std::optional<QString> saveOwnPasswords(std::string_view first, std::string_view
             std::fprintf(stderr, "coingrab: %s\n", qPrintable(read.error));
             Toolkit::EndProgram(ExitSettings);
         };
-        choosePasswords = std::make_unique<Form3>(saveOwnPasswords, saved, cancelled);
+        choosePasswords = std::make_unique<Form3>(saveFirstPasswords, saved, cancelled);
         choosePasswords->show();
         finishStartingAfter(choosePasswords.get());
     });
