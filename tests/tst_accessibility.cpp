@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -93,6 +94,12 @@ void collectTexts(QAccessibleInterface *node, QStringList &texts, QStringList &n
         QCOMPARE(child->parent()->object(), node->object());
         collectTexts(child, texts, names);
     }
+}
+
+// What an assistive tool edits the box through.
+QAccessibleEditableTextInterface *editable(QLineEdit *box)
+{
+    return QAccessible::queryAccessibleInterface(box)->editableTextInterface();
 }
 
 } // namespace
@@ -278,6 +285,23 @@ void AccessibilityTest::passwordReachesTheBridgeMasked_data()
                                                  QStringLiteral("R"), QStringLiteral("Reveal"),
                                                  QStringLiteral("ONG")}
                                   << QStringList{circle, QStringLiteral("+R"), circle, circle, circle};
+    // The whole text at once, each way it can change so: "GOLD" set by
+    // the program, committed by an input method over what is there, or
+    // put in, replaced or taken out by an assistive tool.
+    const QString two = QStringLiteral("-\u25CF\u25CF");
+    const QString four = QStringLiteral("+\u25CF\u25CF\u25CF\u25CF");
+    QTest::newRow("set") << QStringList{QStringLiteral("WR"), QStringLiteral("Set")}
+                         << QStringList{circle, circle, two, four};
+    QTest::newRow("committed") << QStringList{QStringLiteral("WR"), QStringLiteral("Commit")}
+                               << QStringList{circle, circle, two, four};
+    QTest::newRow("inserted") << QStringList{QStringLiteral("WR"), QStringLiteral("Insert")}
+                              << QStringList{circle, circle, two,
+                                             QStringLiteral("+") + QString(6, QChar(0x25CF))};
+    QTest::newRow("replaced") << QStringList{QStringLiteral("WR"), QStringLiteral("Replace")}
+                              << QStringList{circle, circle, two, four};
+    QTest::newRow("deleted") << QStringList{QStringLiteral("WRONG"), QStringLiteral("Delete")}
+                             << typed
+            + QStringList{QStringLiteral("-") + QString(5, QChar(0x25CF)), QStringLiteral("+\u25CF\u25CF")};
 }
 
 // Qt's own events of a masked box carry the typed characters.
@@ -297,6 +321,18 @@ void AccessibilityTest::passwordReachesTheBridgeMasked()
             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         else if (step == u"Reveal")
             revealToggle(form2)->trigger();
+        else if (step == u"Set")
+            box->setText(QStringLiteral("GOLD"));
+        else if (step == u"Commit") {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("GOLD"), -box->cursorPosition(), int(box->text().size()));
+            QApplication::sendEvent(box, &commit);
+        } else if (step == u"Insert")
+            editable(box)->insertText(0, QStringLiteral("GOLD"));
+        else if (step == u"Replace")
+            editable(box)->replaceText(0, int(box->text().size()), QStringLiteral("GOLD"));
+        else if (step == u"Delete")
+            editable(box)->deleteText(1, 4);
         else
             QTest::keyClicks(box, step);
     }
