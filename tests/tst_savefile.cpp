@@ -25,6 +25,12 @@ namespace {
 
 bool noUnnamedFiles = false; // as on a file system without O_TMPFILE
 bool fchmodFails = false;
+// Which fsync fails: the new file's, or its folder's.
+enum class Sync { None, File, Folder };
+Sync failingSync = Sync::None;
+// What saving did, in turn: "the file synced", "a name given" and "the
+// folder synced", each once however often it came in a row.
+QStringList steps;
 QString watchedFolder; // whose entries are taken at the first naming
 std::optional<QStringList> entriesAtNaming;
 QString madeAtNaming; // a file that another program saves just then
@@ -41,9 +47,16 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+void step(const QString &what)
+{
+    if (steps.isEmpty() || steps.constLast() != what)
+        steps.append(what);
+}
+
 // A file is given a name: by a link or a rename.
 void naming()
 {
+    step(QStringLiteral("a name given"));
     if (!madeAtNaming.isEmpty()) {
         QFile other(std::exchange(madeAtNaming, {}));
         if (!other.open(QIODevice::WriteOnly | QIODevice::NewOnly) || other.write(OtherContent) < 0)
@@ -109,6 +122,19 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept
     return call(fd, mode);
 }
 
+extern "C" int fsync(int fd)
+{
+    struct stat status = {};
+    const bool folder = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    step(folder ? QStringLiteral("the folder synced") : QStringLiteral("the file synced"));
+    if (failingSync == (folder ? Sync::Folder : Sync::File)) {
+        errno = EIO;
+        return -1;
+    }
+    static const auto call = real<int (*)(int)>("fsync");
+    return call(fd);
+}
+
 extern "C" int mkdirat(int folder, const char *path, mode_t mode) noexcept
 {
     static const auto call = real<int (*)(int, const char *, mode_t)>("mkdirat");
@@ -149,6 +175,7 @@ extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const c
 
 Q_DECLARE_METATYPE(Existing)
 Q_DECLARE_METATYPE(Swap)
+Q_DECLARE_METATYPE(Sync)
 
 class SaveFileTest : public QObject {
     Q_OBJECT
@@ -179,6 +206,8 @@ void SaveFileTest::cleanup()
 {
     noUnnamedFiles = false;
     fchmodFails = false;
+    failingSync = Sync::None;
+    steps.clear();
     watchedFolder.clear();
     entriesAtNaming.reset();
     madeAtNaming.clear();
@@ -190,20 +219,26 @@ void SaveFileTest::nothingHasANameUntilItIsWhole_data()
 {
     QTest::addColumn<Existing>("existing");
     QTest::addColumn<bool>("unnamed");
-    QTest::newRow("a new file") << Existing::Keep << true;
-    QTest::newRow("a file replaced") << Existing::Replace << true;
+    QTest::addColumn<Sync>("failing");
+    QTest::newRow("a new file") << Existing::Keep << true << Sync::None;
+    QTest::newRow("a file replaced") << Existing::Replace << true << Sync::None;
     // Where the file system has no O_TMPFILE.
-    QTest::newRow("a new file, named") << Existing::Keep << false;
-    QTest::newRow("a file replaced, named") << Existing::Replace << false;
+    QTest::newRow("a new file, named") << Existing::Keep << false << Sync::None;
+    QTest::newRow("a file replaced, named") << Existing::Replace << false << Sync::None;
+    // Some file systems cannot sync a folder: the file is saved all the same.
+    QTest::newRow("a new file, its folder not synced") << Existing::Keep << true << Sync::Folder;
 }
 
 // Killed at any moment before the file is named, the program leaves no
 // file behind: it was written under no name, or under a temporary name
-// beside the file, which then goes.
+// beside the file, which then goes. It is synced before it is named, so
+// that a crash never leaves it short or empty, and its folder after, so
+// that the name lasts.
 void SaveFileTest::nothingHasANameUntilItIsWhole()
 {
     QFETCH(Existing, existing);
     QFETCH(bool, unnamed);
+    QFETCH(Sync, failing);
     const QString path = m_dir->filePath(QStringLiteral("c.ini"));
     if (unnamed) {
         const int probe = open(QFile::encodeName(m_dir->path()).constData(), O_TMPFILE | O_WRONLY, 0600);
@@ -216,8 +251,12 @@ void SaveFileTest::nothingHasANameUntilItIsWhole()
     const QStringList before = entriesOf(m_dir->path());
     watchedFolder = m_dir->path();
     noUnnamedFiles = !unnamed;
+    failingSync = failing;
 
     saveFile(QFile::encodeName(path), "Password1 = new\n", existing, false);
+    QCOMPARE(steps,
+             (QStringList{QStringLiteral("the file synced"), QStringLiteral("a name given"),
+                          QStringLiteral("the folder synced")}));
     QVERIFY(entriesAtNaming.has_value());
     if (unnamed)
         QCOMPARE(*entriesAtNaming, before);
@@ -260,8 +299,12 @@ void SaveFileTest::keepsAFileMadeAtTheLastMoment()
 void SaveFileTest::failureLeavesNothing_data()
 {
     QTest::addColumn<bool>("unnamed");
-    QTest::newRow("fchmod fails on an unnamed file") << true;
-    QTest::newRow("fchmod fails on a named one") << false;
+    QTest::addColumn<bool>("syncFails"); // the file's fsync, else fchmod
+    QTest::newRow("fchmod fails on an unnamed file") << true << false;
+    QTest::newRow("fchmod fails on a named one") << false << false;
+    // A file that may not have reached the disk is never given its name.
+    QTest::newRow("fsync fails on an unnamed file") << true << true;
+    QTest::newRow("fsync fails on a named one") << false << true;
 }
 
 // Neither the temporary file, nor its descriptor, nor the folders made
@@ -269,10 +312,12 @@ void SaveFileTest::failureLeavesNothing_data()
 void SaveFileTest::failureLeavesNothing()
 {
     QFETCH(bool, unnamed);
+    QFETCH(bool, syncFails);
     const QString path = m_dir->filePath(QStringLiteral("new/folders/c.ini"));
     const qsizetype files = openFiles();
     noUnnamedFiles = !unnamed;
-    fchmodFails = true;
+    fchmodFails = !syncFails;
+    failingSync = syncFails ? Sync::File : Sync::None;
     try {
         saveFile(QFile::encodeName(path), "Password1 = new\n", Existing::Keep, true);
         QFAIL("saved all the same");
@@ -281,6 +326,7 @@ void SaveFileTest::failureLeavesNothing()
         QVERIFY2(error.message().contains(QStringLiteral("nothing was saved")), qPrintable(error.message()));
     }
     fchmodFails = false;
+    failingSync = Sync::None;
     QCOMPARE(entriesOf(m_dir->path()), QStringList());
     QCOMPARE(openFiles(), files);
 }
