@@ -54,6 +54,15 @@ QByteArray withLastDigitUncanonical(const QByteArray &hash)
     return changed;
 }
 
+// Both settings, then a comment that makes the file `size` bytes long once
+// %1 and %2 are replaced by the hashes.
+QByteArray settingsOfSize(qsizetype size)
+{
+    const QByteArray settings = "Password1=%1\nPassword2=%2\n";
+    const qsizetype filled = settings.size() - 4 + hash1().size() + hash2().size();
+    return settings + ';' + QByteArray(size - filled - 2, ';') + '\n';
+}
+
 // `text` in `encoding`, starting with its byte-order mark.
 QByteArray withByteOrderMark(QStringConverter::Encoding encoding, QStringView text)
 {
@@ -153,6 +162,7 @@ void SettingsTest::readsBothHashes_data()
     QTest::newRow("CRLF and BOM") << QByteArray("\xEF\xBB\xBFPassword1=%1\r\nPassword2=%2\r\n");
     QTest::newRow("other keys and a section after")
         << QByteArray("Colour=gold\nPassword2=%2\nPassword1=%1\n[More]\nPassword1=nothing\n");
+    QTest::newRow("exactly 64 KiB") << settingsOfSize(64 * 1024);
 }
 
 void SettingsTest::readsBothHashes()
@@ -216,6 +226,9 @@ void SettingsTest::refusesBadFiles_data()
     QTest::newRow("not key = value") << QByteArray("Password1=%1\nTREASURES\nPassword2=%2\n")
                                      << QStringLiteral("Line 2 of the settings file")
                                      << QByteArray("TREASURES");
+    QTest::newRow("an empty name") << QByteArray("Password1=%1\nPassword2=%2\n= TREASURES\n")
+                                   << QStringLiteral("Line 3 of the settings file")
+                                   << QByteArray("TREASURES");
     // What libsodium's own parser lets through, though it never made it.
     QTest::newRow("a byte 0x80 after the hash")
         << QByteArray("Password1=%1\xC2\x80\nPassword2=%2\n")
@@ -254,6 +267,8 @@ void SettingsTest::refusesBadFiles_data()
         << QStringLiteral("Make a new hash for Password1") << QByteArray("1048576");
     QTest::newRow("too large") << QByteArray("Password1=%1\nPassword2=%2\n") + QByteArray(70000, ';')
                                << QStringLiteral("is larger than 64 KiB") << QByteArray();
+    QTest::newRow("one byte more than 64 KiB")
+        << settingsOfSize(64 * 1024 + 1) << QStringLiteral("is larger than 64 KiB") << QByteArray();
 }
 
 void SettingsTest::refusesBadFiles()
