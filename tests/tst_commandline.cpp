@@ -454,6 +454,9 @@ void CommandLineTest::usageErrors_data()
                                     << QByteArray("--config is given more than once");
     QTest::newRow("--force alone") << QStringList{QStringLiteral("--force")}
                                    << QByteArray("--force goes only with --set-passwords");
+    QTest::newRow("--force with --hash-password")
+        << QStringList{QStringLiteral("--hash-password"), QStringLiteral("--force")}
+        << QByteArray("--force goes only with --set-passwords");
     QTest::newRow("both commands") << QStringList{QStringLiteral("--set-passwords"),
                                                   QStringLiteral("--hash-password")}
                                    << QByteArray(
@@ -783,6 +786,10 @@ void CommandLineTest::setPasswordsRefuses_data()
                                  << QByteArray("the input ended before the second password was typed again");
     QTest::newRow("a file there already")
         << FourLines << config("old.ini") << none << Fixture::None << at("old.ini") << 2
+        << QByteArray("exists already; nothing was saved. Give --force to replace it.");
+    // Said before any password is asked for: no input is read at all.
+    QTest::newRow("a file there already, nothing typed")
+        << QByteArray() << config("old.ini") << none << Fixture::None << at("old.ini") << 2
         << QByteArray("exists already; nothing was saved. Give --force to replace it.");
     QTest::newRow("a folder that is a file")
         << FourLines << config("old.ini/coingrab.ini") << none << Fixture::None << at("old.ini") << 74
