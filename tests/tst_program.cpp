@@ -45,6 +45,7 @@ private Q_SLOTS:
     void secondPasswordOpensGameWindowToo();
     void playsTheWholeGame();
     void staysSharpAtTwiceTheScale();
+    void badSettingsStopBeforeAnyWindow_data();
     void badSettingsStopBeforeAnyWindow();
     void checkWithoutMemoryEndsTheProgram();
     void messageBoxKeepsItsSizeInItsFrame();
@@ -376,22 +377,41 @@ void ProgramTest::staysSharpAtTwiceTheScale()
     QCOMPARE(waitForEnd(), 0);
 }
 
+void ProgramTest::badSettingsStopBeforeAnyWindow_data()
+{
+    QTest::addColumn<QString>("name"); // the file --config names, in the test's folder
+    QTest::addColumn<QByteArray>("content"); // null: no file at all
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("plain passwords") << QStringLiteral("plain.ini")
+                                     << QByteArray("Password1 = GOLDCOINS\nPassword2 = TREASURES\n")
+                                     << QByteArray("Password1 is not an argon2id password hash");
+    // No first start: "Choose the passwords" would save another file.
+    QTest::newRow("not there") << QStringLiteral("missing.ini") << QByteArray()
+                               << QByteArray("No such file or directory");
+}
+
 void ProgramTest::badSettingsStopBeforeAnyWindow()
 {
-    const QString bad = m_dir.filePath(QStringLiteral("plain.ini"));
-    QVERIFY(writeSettingsFile(bad, "Password1 = GOLDCOINS\nPassword2 = TREASURES\n"));
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, problem);
+    const QString bad = m_dir.filePath(name);
+    if (!content.isNull())
+        QVERIFY(writeSettingsFile(bad, content));
 
     QVERIFY(start(bad));
     const XWindowId box = m_x->waitForWindow(QStringLiteral("Coin Grab"));
-    QVERIFY(box);
+    QVERIFY2(box, qPrintable(m_x->shownWindows().join(u',')));
     QCOMPARE(m_x->shownWindows(), QStringList{QStringLiteral("Coin Grab")});
-    save(m_x->settledScreen(), QStringLiteral("bad-settings"), m_x->geometry(box));
+    save(m_x->settledScreen(), QStringLiteral("bad-settings-") + QFileInfo(name).baseName(),
+         m_x->geometry(box));
     QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
     QCOMPARE(waitForEnd(), 78);
     const QByteArray err = m_program.readAllStandardError();
-    QVERIFY2(err.contains("Password1 is not an argon2id password hash"), err.constData());
+    QVERIFY2(err.contains(problem), err.constData());
     QVERIFY2(err.contains(bad.toUtf8()), err.constData());
     QVERIFY(!err.contains("GOLDCOINS") && !err.contains("TREASURES"));
+    QCOMPARE(QFileInfo::exists(bad), !content.isNull());
 }
 
 // A hash that cannot be computed is not a wrong password: the right one,
