@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QTest>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 
 Q_DECLARE_METATYPE(CheckResult)
 
@@ -49,7 +53,41 @@ private:
     bool m_set = false;
 };
 
+// While set, the bytes that no block given back to free may hold, and
+// whether one did.
+std::atomic<const QByteArray *> unfreeable{nullptr};
+std::atomic<bool> freedUnwiped{false};
+
+// Watches every block freed while it lives for `text`.
+class FreeWatch {
+public:
+    explicit FreeWatch(const QByteArray &text)
+    {
+        freedUnwiped = false;
+        if (!text.isEmpty())
+            unfreeable = &text;
+    }
+    ~FreeWatch() { unfreeable = nullptr; }
+    FreeWatch(const FreeWatch &) = delete;
+    FreeWatch &operator=(const FreeWatch &) = delete;
+};
+
 } // namespace
+
+// The test program's free stands in for the C library's, which it calls
+// in turn; under AddressSanitizer, which owns free, there is none.
+#ifndef COINGRAB_ADDRESS_SANITIZER
+extern "C" void __libc_free(void *block);
+
+extern "C" void free(void *block) noexcept
+{
+    const QByteArray *text = unfreeable.load();
+    if (block && text
+        && memmem(block, malloc_usable_size(block), text->constData(), size_t(text->size())) != nullptr)
+        freedUnwiped = true;
+    __libc_free(block);
+}
+#endif
 
 class PasswordCheckTest : public QObject {
     Q_OBJECT
@@ -94,7 +132,16 @@ void PasswordCheckTest::check()
 {
     QFETCH(QString, text);
     QFETCH(CheckResult, expected);
-    QCOMPARE(PasswordCheck(testSettings(), text), expected);
+    const Settings &settings = testSettings();
+    QByteArray typed = text.toUtf8();
+    {
+        const FreeWatch watch(typed);
+        QCOMPARE(PasswordCheck(settings, text), expected);
+    }
+    // The check's UTF-8 copy of the text was wiped before it was freed
+    // (not seen under AddressSanitizer).
+    QVERIFY2(!freedUnwiped, "a block freed by the check still held the typed text");
+    std::memset(typed.data(), 0, size_t(typed.size()));
 }
 
 void PasswordCheckTest::firstPasswordWinsWhenBothHoldIt()
