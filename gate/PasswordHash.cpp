@@ -24,21 +24,6 @@ void initSodium()
         throw std::runtime_error("libsodium could not be initialised");
 }
 
-int base64Digit(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 // Reads a hash string from left to right: each step takes what it expects
 // from the front of the rest, or answers false and takes nothing.
 class HashReader {
@@ -72,29 +57,19 @@ public:
         return true;
     }
 
-    // Exactly as many base64 digits as `bytes` needs, the bits of the
-    // last digit beyond them zero, as an encoder writes them.
+    // Exactly as many digits of unpadded standard base64 as `bytes` needs,
+    // the bits of the last digit beyond them zero, as an encoder writes
+    // them: libsodium's decoder refuses any other digit, and stray bits.
     template <size_t N>
     bool base64(std::array<unsigned char, N> &bytes)
     {
         constexpr size_t digits = (N * 8 + 5) / 6;
-        if (m_rest.size() < digits)
-            return false;
-        unsigned bits = 0;
-        int pending = 0;
-        size_t filled = 0;
-        for (char c : m_rest.substr(0, digits)) {
-            const int digit = base64Digit(c);
-            if (digit < 0)
-                return false;
-            bits = ((bits << 6) | unsigned(digit)) & 0xFFF;
-            pending += 6;
-            if (pending >= 8) {
-                pending -= 8;
-                bytes[filled++] = static_cast<unsigned char>(bits >> pending);
-            }
-        }
-        if ((bits & ((1u << pending) - 1)) != 0)
+        size_t decoded = 0;
+        if (m_rest.size() < digits
+            || sodium_base642bin(bytes.data(), bytes.size(), m_rest.data(), digits, nullptr, &decoded,
+                                 nullptr, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)
+                != 0
+            || decoded != N)
             return false;
         m_rest.remove_prefix(digits);
         return true;
