@@ -118,6 +118,8 @@ private Q_SLOTS:
     void passwordBoxStaysAPasswordBoxRevealed();
     void passwordReachesTheBridgeMasked_data();
     void passwordReachesTheBridgeMasked();
+    void hiddenPasswordWindowGivesNoLetter_data();
+    void hiddenPasswordWindowGivesNoLetter();
     void takenPileLeavesTheTree();
     void takenPileIsAnnouncedOnce();
     void hiddenNumberIsNeverExposed();
@@ -344,6 +346,60 @@ void AccessibilityTest::passwordReachesTheBridgeMasked()
     for (const QString &text : std::as_const(texts))
         for (QChar letter : QStringLiteral("WRONGLD"))
             QVERIFY2(!text.contains(letter), qPrintable(text));
+}
+
+void AccessibilityTest::hiddenPasswordWindowGivesNoLetter_data()
+{
+    QTest::addColumn<bool>("revealed");
+    QTest::newRow("masked") << false;
+    QTest::newRow("revealed") << true;
+}
+
+// The password window hides when the game opens and stays, with its text,
+// for the whole game: nothing on the screen shows the password then, so
+// nothing may tell it, whether the eye was left open or not.
+void AccessibilityTest::hiddenPasswordWindowGivesNoLetter()
+{
+    QFETCH(bool, revealed);
+    QWidget *form2 = m_windows->passwordWindow();
+    QLineEdit *box = passwordBox(form2);
+    QTest::keyClicks(box, TestPassword1);
+    if (revealed)
+        revealToggle(form2)->trigger();
+    form2->hide();
+    passwordBoxEvents.clear();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QCOMPARE(text->characterCount(), int(TestPassword1.size()));
+    // Anywhere in the window, not two of its letters together; from the
+    // box, not one.
+    QStringList texts;
+    QStringList names;
+    collectTexts(QAccessible::queryAccessibleInterface(form2), texts, names);
+    QVERIFY(names.contains(QStringLiteral("Password")));
+    for (const QString &told : std::as_const(texts))
+        for (int i = 0; i + 1 < TestPassword1.size(); ++i)
+            QVERIFY2(!told.contains(TestPassword1.mid(i, 2)), qPrintable(told));
+    QStringList fromTheBox{text->text(0, text->characterCount())};
+    for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+        fromTheBox << accessible->text(kind);
+    for (int offset : {-2, 0, 4}) {
+        int start = 0;
+        int end = 0;
+        for (auto boundary :
+             {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary})
+            fromTheBox << text->textAtOffset(offset, boundary, &start, &end)
+                       << text->textBeforeOffset(offset, boundary, &start, &end)
+                       << text->textAfterOffset(offset, boundary, &start, &end);
+    }
+    // Nor does what an assistive tool changes there come back in clear.
+    accessible->editableTextInterface()->insertText(0, QStringLiteral("X"));
+    fromTheBox += passwordBoxEvents;
+    for (const QString &told : std::as_const(fromTheBox))
+        for (QChar letter : QStringLiteral("XGOLDCINS"))
+            QVERIFY2(!told.contains(letter), qPrintable(told));
+    QCOMPARE(passwordBoxEvents.size(), 2);
+    QCOMPARE(box->text(), u'X' + TestPassword1);
 }
 
 void AccessibilityTest::takenPileLeavesTheTree()

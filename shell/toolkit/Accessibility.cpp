@@ -98,7 +98,8 @@ void passOn(QAccessibleEvent *event)
 }
 
 // Qt's text events of a masked line edit carry the characters typed; for a
-// masked secret box each goes on as a copy that carries only circles. An
+// secret box whose text does not show, masked or in a hidden window, each
+// goes on as a copy that carries only circles. An
 // object's destroyed event comes from ~QWidget (Qt 6.11), when the parts
 // of its own class are gone: it goes on untouched.
 void maskSecretText(QAccessibleEvent *event)
@@ -108,7 +109,7 @@ void maskSecretText(QAccessibleEvent *event)
         return;
     }
     const auto *box = qobject_cast<const SecretTextBox *>(event->object());
-    if (!box || box->isRevealed()) {
+    if (!box || SecretTextBoxAccessible::showsText(box)) {
         passOn(event);
         return;
     }

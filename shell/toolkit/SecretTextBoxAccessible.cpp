@@ -20,9 +20,14 @@ SecretTextBox *SecretTextBoxAccessible::box() const
     return static_cast<SecretTextBox *>(widget());
 }
 
+bool SecretTextBoxAccessible::showsText(const SecretTextBox *box)
+{
+    return box->isRevealed() && box->isVisible();
+}
+
 bool SecretTextBoxAccessible::isReadable() const
 {
-    return box()->isRevealed();
+    return showsText(box());
 }
 
 QAccessible::State SecretTextBoxAccessible::state() const

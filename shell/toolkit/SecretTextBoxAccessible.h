@@ -3,7 +3,8 @@
 // whether masked or revealed, so that a screen reader never takes it for a
 // plain text box and echoes the keys typed once it is masked again (Qt
 // tells no client that a role changed). Its text is given only while the
-// box is revealed, as Qt gives a line edit's.
+// box is revealed and shown, as Qt gives a line edit's: a box in a hidden
+// window gives none, whatever its eye.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -19,6 +20,9 @@ public:
     // One "●" (black circle) for each character, as GTK's password entry
     // says a masked text.
     static QString masked(const QString &text);
+    // Whether its text shows on the screen, and so may be told: revealed,
+    // in a window that is shown.
+    static bool showsText(const SecretTextBox *box);
 
     explicit SecretTextBoxAccessible(SecretTextBox *box);
 
@@ -53,7 +57,7 @@ public:
 
 private:
     SecretTextBox *box() const;
-    // Whether its text may be read: only while revealed.
+    // Whether its text may be read: only while it shows.
     bool isReadable() const;
     // What `read` gives at `offset` while the text may be read; otherwise
     // nothing, from -1 to -1.
