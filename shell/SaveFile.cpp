@@ -10,11 +10,13 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -338,6 +340,8 @@ public:
                                           size_t(content.size() - done));
             if (count < 0 && errno == EINTR)
                 continue;
+            if (count < 0 && errno == EFBIG)
+                refuseTooLarge(content.size());
             if (count <= 0)
                 m_refuse.because(count < 0 ? errno : EIO);
             done += count;
@@ -419,6 +423,22 @@ private:
 
     QByteArray procPath() const { return "/proc/self/fd/" + QByteArray::number(m_fd.get()); }
 
+    // A write past the limit on the size of a file (RLIMIT_FSIZE, as
+    // ulimit -f or prlimit --fsize sets it) fails with EFBIG, SIGXFSZ being
+    // ignored while saving.
+    [[noreturn]] void refuseTooLarge(qsizetype size) const
+    {
+        rlimit limit = {};
+        if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+            && limit.rlim_cur < rlim_t(size))
+            m_refuse.because(QStringLiteral("the file, %1 bytes, is larger than this program may write: "
+                                            "its limit on the size of a file is %2 bytes (%3)")
+                                 .arg(size)
+                                 .arg(limit.rlim_cur)
+                                 .arg(errorText(EFBIG)));
+        m_refuse.because(EFBIG);
+    }
+
     [[noreturn]] void refuseNaming(int error) const
     {
         if (error == EEXIST)
@@ -441,6 +461,26 @@ void syncFolder(int folder)
         fsync(synced.get());
 }
 
+// SIGXFSZ ignored while it lives, so that a write past the limit on the
+// size of a file fails with EFBIG, which is said, instead of ending the
+// program with no word and maybe a part of the file left.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &m_saved);
+    }
+    ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &m_saved, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
+    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
+
+private:
+    struct sigaction m_saved = {};
+};
+
 } // namespace
 
 void saveFile(const QByteArray &path, const QByteArray &content, Existing existing, bool makeFolders)
@@ -450,6 +490,7 @@ void saveFile(const QByteArray &path, const QByteArray &content, Existing existi
     const Place place = findPlace(path, refuse, makeFolders ? Folders::Make : Folders::MustExist, made);
     if (place.existing && existing == Existing::Keep)
         refuse.exists();
+    const FileSizeSignalIgnored ignored;
     NewFile file(place, refuse);
     file.write(content);
     file.name(place.name, existing);

@@ -273,6 +273,7 @@ enum class Fixture {
     DanglingLink, // config/coingrab/coingrab.ini, to elsewhere/a/b/c.ini
     OthersFile, // old.ini, owned by nobody
     NoRoomForFiles, // a file size limit of 0 for the program, which ignores SIGXFSZ
+    SmallFileSizeLimit, // a file size limit of 100 bytes, as prlimit --fsize=100 sets it
 };
 
 // A user other than the one running the test, as root can make it own a file.
@@ -306,6 +307,7 @@ QString make(Fixture fixture, const QString &dir)
     switch (fixture) {
     case Fixture::None:
     case Fixture::NoRoomForFiles:
+    case Fixture::SmallFileSizeLimit:
         return {};
     case Fixture::Fifo:
         return done(mkfifo((root + "fifo.ini").constData(), 0600) == 0, "a FIFO");
@@ -838,6 +840,17 @@ void CommandLineTest::setPasswordsRefuses_data()
                                  << QStringList{QStringLiteral("XDG_CONFIG_HOME=%dir/new/config")}
                                  << Fixture::NoRoomForFiles << at("new") << 74
                                  << QByteArray("File too large");
+    // The write past the limit raises SIGXFSZ, which would end the program
+    // with no word and, where the file system has no O_TMPFILE, leave a
+    // part of the file.
+    QTest::newRow("a file size limit")
+        << FourLines << config("new.ini") << none << Fixture::SmallFileSizeLimit << at("new.ini") << 74
+        << QByteArray("“%dir/new.ini”: the file, 335 bytes, is larger than this "
+                      "program may write: its limit on the size of a file is "
+                      "100 bytes (File too large); nothing was saved");
+    QTest::newRow("a file size limit, with --force")
+        << FourLines << forced("old.ini") << none << Fixture::SmallFileSizeLimit << at("old.ini") << 74
+        << QByteArray("its limit on the size of a file is 100 bytes");
     // Places that even root cannot write.
     QTest::newRow("a folder that cannot be made")
         << FourLines << none << QStringList{QStringLiteral("XDG_CONFIG_HOME=/proc/coingrab")} << Fixture::None
@@ -876,6 +889,10 @@ void CommandLineTest::setPasswordsRefuses()
             const rlimit none{0, 0};
             signal(SIGXFSZ, SIG_IGN);
             setrlimit(RLIMIT_FSIZE, &none);
+        } else if (fixture == Fixture::SmallFileSizeLimit) {
+            const rlimit small{100, 100};
+            signal(SIGXFSZ, SIG_DFL);
+            setrlimit(RLIMIT_FSIZE, &small);
         }
     });
     QCOMPARE(run.status, status);

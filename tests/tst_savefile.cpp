@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,8 @@ private Q_SLOTS:
     void keepsAFileMadeAtTheLastMoment();
     void failureLeavesNothing_data();
     void failureLeavesNothing();
+    void fileSizeLimitIsSaid_data();
+    void fileSizeLimitIsSaid();
     void linkSwappedInIsNotFollowed_data();
     void linkSwappedInIsNotFollowed();
 
@@ -329,6 +332,43 @@ void SaveFileTest::failureLeavesNothing()
     failingSync = Sync::None;
     QCOMPARE(entriesOf(m_dir->path()), QStringList());
     QCOMPARE(openFiles(), files);
+}
+
+void SaveFileTest::fileSizeLimitIsSaid_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("an unnamed file") << true;
+    QTest::newRow("a named one") << false;
+}
+
+// Under a limit on the size of a file (ulimit -f), the kernel raises
+// SIGXFSZ at the write past it, which would end the program with no word
+// and, where the file system has no O_TMPFILE, leave a part of the file
+// under its temporary name. The save says why it failed instead.
+void SaveFileTest::fileSizeLimitIsSaid()
+{
+    QFETCH(bool, unnamed);
+    const QString path = m_dir->filePath(QStringLiteral("c.ini"));
+    noUnnamedFiles = !unnamed;
+    rlimit saved = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<Failure> failure;
+    try {
+        saveFile(QFile::encodeName(path), "Password1 = new\n", Existing::Keep, false);
+    } catch (const Failure &error) {
+        failure = error;
+    }
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QVERIFY2(failure, "saved all the same");
+    QCOMPARE(failure->status(), int(ExitOutputError));
+    const QString message = failure->message();
+    QVERIFY2(message.contains(path), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("its limit on the size of a file is 10 bytes")),
+             qPrintable(message));
+    QCOMPARE(entriesOf(m_dir->path()), QStringList());
 }
 
 void SaveFileTest::linkSwappedInIsNotFollowed_data()
