@@ -26,12 +26,16 @@ public:
 
     // PileTaken()[k]: whether pile k (0 = left, 1 = middle, 2 = right) is taken.
     const std::array<bool, 3> &PileTaken() const { return m_pileTaken; }
+    // Whether pile k is taken; no pile outside 0 to 2 ever is. Read before
+    // Grab, it tells whether a grab that answers true takes the pile anew.
+    bool Taken(int k) const { return k >= 0 && k < 3 && m_pileTaken[size_t(k)]; }
 
     // A newly drawn number, "0", "1" or "2", each a third of the time.
     QString Spin();
 
     // Takes pile k when `text`, read in the user's locale, is exactly k;
-    // returns whether it is. A text that is no number takes nothing.
+    // returns whether it is, as the rules fix it: true again for a pile
+    // already taken. A text that is no number takes nothing.
     // 0 <= k <= 2.
     bool Grab(int k, const QString &text);
 

@@ -184,7 +184,8 @@ void Form1::grabPile(int pile)
     assert(m_game && "the load step makes the game");
     // Only a pile that goes is told: a match on a pile already taken
     // changes nothing.
-    if (m_game->Grab(pile, Text1->text()) && !m_images[pile]->isHidden()) {
+    const bool taken = m_game->Taken(pile);
+    if (m_game->Grab(pile, Text1->text()) && !taken) {
         m_images[pile]->hide();
         m_announcer->announce(pileTakenMessage(pile, m_game->PileTaken()));
     }
