@@ -4,7 +4,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <random>
 
@@ -35,7 +34,6 @@ QString CoinGame::Spin()
 
 bool CoinGame::Grab(int k, const QString &text)
 {
-    assert(k >= 0 && k < 3);
     if (k < 0 || k >= 3)
         return false;
     bool isNumber = false;

@@ -35,8 +35,8 @@ public:
 
     // Takes pile k when `text`, read in the user's locale, is exactly k;
     // returns whether it is, as the rules fix it: true again for a pile
-    // already taken. A text that is no number takes nothing.
-    // 0 <= k <= 2.
+    // already taken. A text that is no number, or a pile outside 0 to 2,
+    // takes nothing.
     bool Grab(int k, const QString &text);
 
     bool AllTaken() const;

@@ -5,13 +5,9 @@
 #include <QLocale>
 #include <QTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <random>
 
 namespace {
@@ -156,22 +152,12 @@ void CoinGameTest::allTakenOnTheLastPileInEveryOrder()
 
 void CoinGameTest::pileOutsideTheGameTakesNothing()
 {
-    // Debug builds stop on the caller's error; others take nothing.
     for (int pile : {-1, 3, 1000}) {
-        const pid_t child = fork();
-        if (child == 0) {
-            std::signal(SIGABRT, SIG_DFL); // not QtTest's crash report
-            CoinGame game(always(0));
-            const bool took = game.Grab(pile, QString::number(pile));
-            _exit(took || game.AllTaken() || game.PileTaken() != std::array<bool, 3>{} ? 1 : 0);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-#ifdef NDEBUG
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-#else
-        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-#endif
+        CoinGame game(always(0));
+        QVERIFY(!game.Grab(pile, QString::number(pile)));
+        QVERIFY(!game.Taken(pile));
+        QCOMPARE(game.PileTaken(), (std::array<bool, 3>{}));
+        QVERIFY(!game.AllTaken());
     }
 }
 
