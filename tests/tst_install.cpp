@@ -216,8 +216,10 @@ void InstallTest::iconsHaveTheirSizes()
 void InstallTest::manualPageCoversTheOptions_data()
 {
     QTest::addColumn<QString>("topic");
-    for (const char *topic : {"--set-passwords", "--force", "--config", "--hash-password", "Password1",
-                              "Password2", "coingrab.ini", "EXIT STATUS", "74", "78"})
+    for (const char *topic :
+         {"--set-passwords", "--force", "--config", "--hash-password", "Password1", "Password2",
+          "coingrab.ini", "EXIT STATUS", "74", "78", "ENVIRONMENT", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+          "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "EXAMPLES"})
         QTest::newRow(topic) << QString::fromLatin1(topic);
 }
 
