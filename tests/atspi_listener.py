@@ -7,6 +7,14 @@
 # listening, and ends on SIGTERM.
 #
 #   atspi_listener.py EVENTS_FILE
+#
+# Or, as a client that asks rather than listens, finds the password text
+# named NAME in the window titled WINDOW of the application APP, shown or
+# not, and does each ACTION in turn: "read" prints, as one JSON object,
+# everything its text interface, name and description give; "copy" and
+# "cut" call its EditableText's CopyText and CutText over its whole text.
+#
+#   atspi_listener.py --box APP WINDOW NAME ACTION...
 import json
 import signal
 import sys
@@ -34,7 +42,63 @@ def plain(value):
     return value if isinstance(value, (str, int, float, bool)) or value is None else str(value)
 
 
+def find_box(node, name, depth=0):
+    if node.getRole() == pyatspi.ROLE_PASSWORD_TEXT and node.name == name:
+        return node
+    if depth < 10:
+        for index in range(node.childCount):
+            child = node.getChildAtIndex(index)
+            found = find_box(child, name, depth + 1) if child is not None else None
+            if found is not None:
+                return found
+    return None
+
+
+def read(box):
+    text = box.queryText()
+    count = text.characterCount
+    told = {"count": count, "text": text.getText(0, -1), "name": box.name,
+            "description": box.description, "around": []}
+    for offset in sorted({0, count // 2, max(count - 1, 0)}):
+        for boundary in (pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START,
+                         pyatspi.TEXT_BOUNDARY_LINE_START):
+            for ask in (text.getTextAtOffset, text.getTextBeforeOffset, text.getTextAfterOffset):
+                told["around"].append(ask(offset, boundary)[0])
+    return told
+
+
+def ask_box(app_name, window_name, box_name, actions):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is None or app.name != app_name:
+            continue
+        for window in app:
+            if window is not None and window.name == window_name:
+                box = find_box(window, box_name)
+                if box is not None:
+                    break
+        else:
+            continue
+        break
+    else:
+        print("no box named %r in a window %r of %r" % (box_name, window_name, app_name), file=sys.stderr)
+        return 1
+    for action in actions:
+        if action == "read":
+            print(json.dumps(read(box)), flush=True)
+        elif action in ("copy", "cut"):
+            editable = box.queryEditableText()
+            count = box.queryText().characterCount
+            (editable.copyText if action == "copy" else editable.cutText)(0, count)
+        else:
+            print("unknown action %r" % action, file=sys.stderr)
+            return 2
+    return 0
+
+
 def main():
+    if sys.argv[1] == "--box":
+        sys.exit(ask_box(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]))
     out = open(sys.argv[1], "w", encoding="utf-8", buffering=1)
 
     def record(event):

@@ -255,10 +255,11 @@ void AccessibilityTest::passwordBoxStaysAPasswordBoxRevealed()
         QCOMPARE(int(box->role()), int(QAccessible::EditableText));
         QVERIFY(box->state().passwordEdit);
         QCOMPARE(text->characterCount(), 4);
-        const QString shown = revealed ? QStringLiteral("GOLD") : QString();
-        QCOMPARE(text->text(0, 4), shown);
+        // Nothing to read here, revealed or not: Qt's AT-SPI bridge copies
+        // from it for a client's CopyText.
+        QCOMPARE(text->text(0, 4), QString());
         QCOMPARE(box->text(QAccessible::Value),
-                 revealed ? shown : QStringLiteral("\u25CF\u25CF\u25CF\u25CF"));
+                 revealed ? QStringLiteral("GOLD") : QStringLiteral("\u25CF\u25CF\u25CF\u25CF"));
     }
 }
 

@@ -6,7 +6,10 @@
 // passwords: the test types them, one refused first, and saves them. It
 // then types a password, with a wrong one first, reveals it with the eye
 // and masks it again, and plays a whole game; each test then reads one
-// thing from what was recorded. Skipped, saying why, where
+// thing from what was recorded. On the way it asks, as a client, for the
+// revealed password box's text and for copies and cuts of it, and again
+// of the hidden password window's box once the game is open, the eye left
+// open. Skipped, saying why, where
 // python3-pyatspi or at-spi2-core is missing. The recording is left in
 // ATSPI_EVENTS, one JSON object an event.
 #include "tests/support/AtSpiSession.h"
@@ -17,6 +20,7 @@
 #include "tests/support/XServer.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -96,6 +100,9 @@ private Q_SLOTS:
     void hiddenNumberIsNeverHeard();
     void bothMessageBoxesArriveAsAlerts_data();
     void bothMessageBoxesArriveAsAlerts();
+    void hiddenPasswordBoxTellsNoLetter();
+    void assistiveCopyLeavesNoPassword_data();
+    void assistiveCopyLeavesNoPassword();
 
 private:
     // Chooses the two passwords, the first mistyped once, and saves them.
@@ -105,6 +112,12 @@ private:
     // Plays to the win, noting each pile as it goes, and closes the box.
     void playToTheWin();
     QList<QJsonObject> events() const;
+    // Asks for the password box `name` of `window` as a client
+    // (atspi_listener.py --box) and does `actions`; what "read" gave.
+    QJsonObject askBox(const QString &window, const QString &name, const QStringList &actions);
+    // Copies, then cuts, the box's whole text as a client, noting after
+    // each what the clipboard and both selections hold under `label`.
+    void copyAndCut(const QString &window, const QString &label);
     bool waitForEvent(const std::function<bool(const QJsonObject &)> &matches) const;
 
     // The home of a first start, where the passwords are saved.
@@ -117,6 +130,11 @@ private:
     // The piles in the order they went, seen on the screen.
     QList<int> m_taken;
     QList<QJsonObject> m_events;
+    // What the hidden password window's box told a client.
+    QJsonObject m_hiddenBox;
+    // What the clipboard, the primary and the secondary selection held
+    // after each copy or cut, as "copy revealed".
+    QHash<QString, QStringList> m_selections;
 };
 
 void AtSpiTest::initTestCase()
@@ -186,6 +204,42 @@ void AtSpiTest::cleanupTestCase()
                  m_program.readAllStandardError().constData(), m_listener.readAllStandardError().constData());
 }
 
+QJsonObject AtSpiTest::askBox(const QString &window, const QString &name, const QStringList &actions)
+{
+    QProcess client;
+    client.setProcessEnvironment(m_listener.processEnvironment());
+    client.start(QStringLiteral(ATSPI_PYTHON),
+                 QStringList{QStringLiteral(ATSPI_LISTENER), QStringLiteral("--box"),
+                             QStringLiteral("coingrab"), window, name}
+                     + actions);
+    const bool finished = client.waitForFinished(20000);
+    [&] {
+        QVERIFY2(finished && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0,
+                 client.readAllStandardError().constData());
+    }();
+    return QJsonDocument::fromJson(client.readAllStandardOutput()).object();
+}
+
+void AtSpiTest::copyAndCut(const QString &window, const QString &label)
+{
+    for (const QString &action : {QStringLiteral("copy"), QStringLiteral("cut")}) {
+        askBox(window, QStringLiteral("Password"), {action});
+        if (QTest::currentTestFailed())
+            return;
+        QStringList held;
+        for (const QString &selection :
+             {QStringLiteral("clipboard"), QStringLiteral("primary"), QStringLiteral("secondary")}) {
+            QProcess xclip;
+            xclip.setProcessEnvironment(m_x->clientEnvironment());
+            xclip.start(QStringLiteral("xclip"),
+                        {QStringLiteral("-o"), QStringLiteral("-selection"), selection});
+            QVERIFY(xclip.waitForFinished(10000));
+            held.append(QString::fromUtf8(xclip.readAllStandardOutput()));
+        }
+        m_selections.insert(action + u' ' + label, held);
+    }
+}
+
 QList<QJsonObject> AtSpiTest::events() const
 {
     QFile file(m_eventsPath);
@@ -250,6 +304,12 @@ void AtSpiTest::enterPassword()
     QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+a")));
     QVERIFY(m_x->type(form2, QStringLiteral("G")));
     QVERIFY(m_x->click(form2, RevealToggle));
+    // A client copies the revealed letter, and cuts it, which takes it
+    // out: it is typed again.
+    copyAndCut(QStringLiteral("Password"), QStringLiteral("revealed"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_x->type(form2, QStringLiteral("G")));
     QVERIFY(m_x->type(form2, QStringLiteral("O")));
     QVERIFY(waitForEvent([](const QJsonObject &event) {
         return event[u"type"].toString() == u"object:text-changed:insert"
@@ -257,8 +317,15 @@ void AtSpiTest::enterPassword()
     }));
     QVERIFY(m_x->click(form2, RevealToggle));
     QVERIFY(m_x->type(form2, QStringLiteral("LDCOINS")));
+    // The eye left open as the password is accepted.
+    QVERIFY(m_x->click(form2, RevealToggle));
     QVERIFY(m_x->click(form2, CheckButton));
     QVERIFY2(m_x->waitForWindow(QStringLiteral("Form1")), qPrintable(m_x->shownWindows().join(u',')));
+    QVERIFY(m_x->waitUntilGone(QStringLiteral("Password")));
+    m_hiddenBox = askBox(QStringLiteral("Password"), QStringLiteral("Password"), {QStringLiteral("read")});
+    if (QTest::currentTestFailed())
+        return;
+    copyAndCut(QStringLiteral("Password"), QStringLiteral("hidden"));
 }
 
 void AtSpiTest::playToTheWin()
@@ -296,9 +363,12 @@ void AtSpiTest::noEventCarriesALetterTypedMasked_data()
     QTest::newRow("second password again")
         << QStringLiteral("Second password again:") << typedMasked(9) + QStringList{emptied};
     // Only the letter typed revealed is in the clear.
+    // A client's cut takes the G revealed, then, in the hidden window, all.
     QTest::newRow("password") << QStringLiteral("Password")
                               << typedMasked(5) + QStringList{removedMasked(1), removedMasked(4)}
-            + typedMasked(1) + QStringList{QStringLiteral("insert O")} + typedMasked(7);
+            + typedMasked(1)
+            + QStringList{QStringLiteral("delete G"), QStringLiteral("insert G"), QStringLiteral("insert O")}
+            + typedMasked(7) + QStringList{removedMasked(9)};
 }
 
 void AtSpiTest::noEventCarriesALetterTypedMasked()
@@ -386,6 +456,37 @@ void AtSpiTest::bothMessageBoxesArriveAsAlerts()
     QCOMPARE(std::count_if(m_events.cbegin(), m_events.cend(),
                            [&](const QJsonObject &event) { return isAlertWith(event, text); }),
              1);
+}
+
+// The game is open and the password window hidden, its eye still open:
+// its box keeps the password and tells a client no letter of it.
+void AtSpiTest::hiddenPasswordBoxTellsNoLetter()
+{
+    QCOMPARE(m_hiddenBox[u"count"].toInt(), 9);
+    QCOMPARE(m_hiddenBox[u"name"].toString(), QStringLiteral("Password"));
+    QStringList told{m_hiddenBox[u"text"].toString(), m_hiddenBox[u"name"].toString(),
+                     m_hiddenBox[u"description"].toString()};
+    for (const QJsonValue text : m_hiddenBox[u"around"].toArray())
+        told.append(text.toString());
+    QCOMPARE(told.size(), 30);
+    for (const QString &text : std::as_const(told))
+        for (QChar letter : QStringLiteral("GOLDCINS"))
+            QVERIFY2(!text.contains(letter), qPrintable(text));
+}
+
+void AtSpiTest::assistiveCopyLeavesNoPassword_data()
+{
+    QTest::addColumn<QString>("done");
+    for (const char *done : {"copy revealed", "cut revealed", "copy hidden", "cut hidden"})
+        QTest::newRow(done) << QString::fromLatin1(done);
+}
+
+// Qt's bridge answers a client's CopyText and CutText itself.
+void AtSpiTest::assistiveCopyLeavesNoPassword()
+{
+    QFETCH(QString, done);
+    QVERIFY(m_selections.contains(done));
+    QCOMPARE(m_selections.value(done), QStringList(3, QString()));
 }
 
 QTEST_GUILESS_MAIN(AtSpiTest)

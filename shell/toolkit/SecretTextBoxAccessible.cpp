@@ -106,46 +106,35 @@ void SecretTextBoxAccessible::setCursorPosition(int position)
     box()->setCursorPosition(position);
 }
 
-QString SecretTextBoxAccessible::text(int startOffset, int endOffset) const
+// Qt's AT-SPI bridge answers a client's CopyText and CutText itself, with
+// no veto: it puts what this gives for the range on the clipboard. So it
+// gives nothing, revealed or not.
+QString SecretTextBoxAccessible::text(int /*startOffset*/, int /*endOffset*/) const
 {
-    if (!isReadable() || startOffset > endOffset)
-        return {};
-    return box()->text().mid(startOffset, endOffset - startOffset);
+    return {};
 }
 
-// Offset -2 is the cursor's, as Qt's own text interfaces take it.
-template <typename Read>
-QString SecretTextBoxAccessible::textAround(int offset, int *startOffset, int *endOffset, Read read) const
-{
-    if (!isReadable()) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    return read(offset == -2 ? cursorPosition() : offset);
-}
-
-QString SecretTextBoxAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+QString SecretTextBoxAccessible::textBeforeOffset(int /*offset*/,
+                                                  QAccessible::TextBoundaryType /*boundaryType*/,
                                                   int *startOffset, int *endOffset) const
 {
-    return textAround(offset, startOffset, endOffset, [&](int at) {
-        return QAccessibleTextInterface::textBeforeOffset(at, boundaryType, startOffset, endOffset);
-    });
+    *startOffset = *endOffset = -1;
+    return {};
 }
 
-QString SecretTextBoxAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+QString SecretTextBoxAccessible::textAfterOffset(int /*offset*/,
+                                                 QAccessible::TextBoundaryType /*boundaryType*/,
                                                  int *startOffset, int *endOffset) const
 {
-    return textAround(offset, startOffset, endOffset, [&](int at) {
-        return QAccessibleTextInterface::textAfterOffset(at, boundaryType, startOffset, endOffset);
-    });
+    *startOffset = *endOffset = -1;
+    return {};
 }
 
-QString SecretTextBoxAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+QString SecretTextBoxAccessible::textAtOffset(int /*offset*/, QAccessible::TextBoundaryType /*boundaryType*/,
                                               int *startOffset, int *endOffset) const
 {
-    return textAround(offset, startOffset, endOffset, [&](int at) {
-        return QAccessibleTextInterface::textAtOffset(at, boundaryType, startOffset, endOffset);
-    });
+    *startOffset = *endOffset = -1;
+    return {};
 }
 
 int SecretTextBoxAccessible::characterCount() const

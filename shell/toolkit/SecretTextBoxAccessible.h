@@ -2,9 +2,11 @@
 // What assistive technology sees of a secret text box: a password box
 // whether masked or revealed, so that a screen reader never takes it for a
 // plain text box and echoes the keys typed once it is masked again (Qt
-// tells no client that a role changed). Its text is given only while the
-// box is revealed and shown, as Qt gives a line edit's: a box in a hidden
-// window gives none, whatever its eye.
+// tells no client that a role changed). Its value and the events of its
+// changes carry its text only while the box is revealed and shown, as
+// Qt's do for a line edit: a box in a hidden window tells none, whatever
+// its eye. Its text interface reads nothing at all, only the count of its
+// characters, since a client's copy and cut read from there.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -59,10 +61,6 @@ private:
     SecretTextBox *box() const;
     // Whether its text may be read: only while it shows.
     bool isReadable() const;
-    // What `read` gives at `offset` while the text may be read; otherwise
-    // nothing, from -1 to -1.
-    template <typename Read>
-    QString textAround(int offset, int *startOffset, int *endOffset, Read read) const;
 };
 
 } // namespace Toolkit
