@@ -8,7 +8,9 @@
 #include <QByteArrayList>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -164,6 +166,7 @@ struct Place {
     Descriptor folder;
     QByteArray name;
     std::optional<struct stat> existing; // the regular file there now
+    bool reached = true; // false: a folder on the way is still to be made
 };
 
 // The names in `path` from the first, without the empty ones and ".";
@@ -208,7 +211,7 @@ Place findPlace(const QByteArray &path, const Refusal &refuse, Folders folders, 
                 refuse.because(QStringLiteral("the folder “%1” does not exist").arg(shownText(here)));
             // Nothing further can be in the way.
             if (folders == Folders::WouldMake)
-                return Place{std::move(folder), name, std::nullopt};
+                return Place{std::move(folder), name, std::nullopt, false};
             if (mkdirat(folder.get(), name.constData(), 0700) != 0) {
                 if (errno != EEXIST)
                     refuse.cannotMake(here, errno);
@@ -273,6 +276,61 @@ Place findPlace(const QByteArray &path, const Refusal &refuse, Folders folders, 
     }
 }
 
+// What `chattr` may forbid: a file that is append-only ("a") cannot be
+// removed or replaced, nor can a name in a folder that is; a file that is
+// immutable ("i") cannot be changed at all, nor a folder's names.
+struct Attributes {
+    bool appendOnly = false;
+    bool immutable = false;
+};
+
+// The attributes of `name` in `folder`, no link, or of the folder itself
+// when `name` is empty, as `lsattr -d` shows them: from statx where the
+// file system reports them there, else from FS_IOC_GETFLAGS. None are
+// known where neither tells.
+Attributes attributesOf(int folder, const QByteArray &name)
+{
+    const char *path = name.isEmpty() ? "" : name.constData();
+    struct statx status = {};
+    constexpr auto both = quint64(STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE);
+    if (statx(folder, path, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) == 0
+        && (status.stx_attributes_mask & both) == both)
+        return {(status.stx_attributes & STATX_ATTR_APPEND) != 0,
+                (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0};
+    const Descriptor file(openat(folder, name.isEmpty() ? "." : path,
+                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    int flags = 0;
+    if (file.get() < 0 || ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0)
+        return {};
+    return {(flags & FS_APPEND_FL) != 0, (flags & FS_IMMUTABLE_FL) != 0};
+}
+
+// Refuses, before any name is given, a save that the attributes of the
+// folder or of the file it replaces forbid: nothing can be added to an
+// immutable folder, and the rename that replaces a file can neither take
+// a name from an append-only folder nor replace an append-only or
+// immutable file. A new file in an append-only folder is linked straight
+// to its name, and so is saved there (NewFile refuses it where it would
+// need a temporary name).
+Attributes requireChangeable(const Place &place, Existing existing, const Refusal &refuse)
+{
+    const Attributes folder = attributesOf(place.folder.get(), {});
+    if (folder.immutable)
+        refuse.because(QStringLiteral("its folder is immutable (lsattr -d shows “i”), so no file can be "
+                                      "saved in it"));
+    if (!place.reached || !place.existing || existing == Existing::Keep)
+        return folder;
+    if (folder.appendOnly)
+        refuse.because(QStringLiteral("its folder is append-only (lsattr -d shows “a”), so a file can be "
+                                      "added to it but none replaced"));
+    const Attributes file = attributesOf(place.folder.get(), place.name);
+    if (file.immutable || file.appendOnly)
+        refuse.because(QStringLiteral("it is %1 (lsattr shows “%2”), so it cannot be replaced")
+                           .arg(file.immutable ? QStringLiteral("immutable") : QStringLiteral("append-only"),
+                                file.immutable ? QStringLiteral("i") : QStringLiteral("a")));
+    return folder;
+}
+
 // A name for a temporary file beside `name`, no longer than any name may be.
 QByteArray temporaryName(const QByteArray &name)
 {
@@ -309,9 +367,11 @@ struct TemporaryName {
 // goes again unless the file is saved.
 class NewFile {
 public:
-    NewFile(const Place &place, const Refusal &refuse)
+    // appendOnly: the folder is, and a temporary name could not go again.
+    NewFile(const Place &place, const Refusal &refuse, bool appendOnly)
         : m_folder(place.folder.get())
         , m_refuse(refuse)
+        , m_appendOnly(appendOnly)
         , m_temporary{m_folder, {}}
         , m_fd(openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600))
     {
@@ -401,6 +461,7 @@ private:
     // Opens the file under a temporary name; m_fd stays closed when it cannot.
     void openNamed(const QByteArray &name)
     {
+        requireRemovableNames();
         takeTemporaryName(name, [this](const QByteArray &temporary) {
             m_fd = Descriptor(openat(m_folder, temporary.constData(),
                                      O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -412,6 +473,7 @@ private:
     // the file it replaces.
     void nameTemporarily(const QByteArray &name)
     {
+        requireRemovableNames();
         const QByteArray unnamed = procPath();
         const auto link = [&](const QByteArray &temporary) {
             return linkat(AT_FDCWD, unnamed.constData(), m_folder, temporary.constData(), AT_SYMLINK_FOLLOW)
@@ -439,8 +501,22 @@ private:
         m_refuse.because(EFBIG);
     }
 
-    [[noreturn]] void refuseNaming(int error) const
+    void requireRemovableNames() const
     {
+        if (m_appendOnly)
+            m_refuse.because(QStringLiteral("its folder is append-only (lsattr -d shows “a”), and the file "
+                                            "could be saved there only under a temporary name first, "
+                                            "which could not be removed again"));
+    }
+
+    // The temporary name goes first; where it cannot, the message says so.
+    [[noreturn]] void refuseNaming(int error)
+    {
+        const QByteArray temporary = std::exchange(m_temporary.name, {});
+        if (!temporary.isEmpty() && unlinkat(m_folder, temporary.constData(), 0) != 0)
+            m_refuse.because(
+                QStringLiteral("%1, and the temporary file “%2” beside it cannot be removed (%3)")
+                    .arg(errorText(error), shownText(temporary), errorText(errno)));
         if (error == EEXIST)
             m_refuse.exists();
         m_refuse.because(error);
@@ -448,6 +524,7 @@ private:
 
     const int m_folder;
     const Refusal &m_refuse;
+    const bool m_appendOnly;
     TemporaryName m_temporary; // the file's name until it is saved, if it has one
     Descriptor m_fd;
 };
@@ -490,8 +567,9 @@ void saveFile(const QByteArray &path, const QByteArray &content, Existing existi
     const Place place = findPlace(path, refuse, makeFolders ? Folders::Make : Folders::MustExist, made);
     if (place.existing && existing == Existing::Keep)
         refuse.exists();
+    const Attributes attributes = requireChangeable(place, existing, refuse);
     const FileSizeSignalIgnored ignored;
-    NewFile file(place, refuse);
+    NewFile file(place, refuse, attributes.appendOnly);
     file.write(content);
     file.name(place.name, existing);
     made.keep();
@@ -505,4 +583,6 @@ void checkSave(const QByteArray &path, Existing existing, bool makeFolders)
     const Place place = findPlace(path, refuse, makeFolders ? Folders::WouldMake : Folders::MustExist, none);
     if (place.existing && existing == Existing::Keep)
         refuse.exists();
+    if (place.reached)
+        requireChangeable(place, existing, refuse);
 }

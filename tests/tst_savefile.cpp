@@ -32,6 +32,12 @@ Sync failingSync = Sync::None;
 // What saving did, in turn: "the file synced", "a name given" and "the
 // folder synced", each once however often it came in a row.
 QStringList steps;
+// What chattr set, as the kernel keeps it: no name is taken from an
+// append-only folder (renameat, unlinkat), and an immutable file is not
+// replaced (renameat). statx shows it unless it is unseen.
+enum class Attribute { None, AppendOnlyFolder, ImmutableFile };
+Attribute attribute = Attribute::None;
+bool attributeUnseen = false;
 QString watchedFolder; // whose entries are taken at the first naming
 std::optional<QStringList> entriesAtNaming;
 QString madeAtNaming; // a file that another program saves just then
@@ -136,6 +142,30 @@ extern "C" int fsync(int fd)
     return call(fd);
 }
 
+extern "C" int statx(int folder, const char *path, int flags, unsigned mask, struct statx *status) noexcept
+{
+    static const auto call = real<int (*)(int, const char *, int, unsigned, struct statx *)>("statx");
+    const int result = call(folder, path, flags, mask, status);
+    if (result == 0 && attribute != Attribute::None && !attributeUnseen) {
+        status->stx_attributes_mask |= STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+        if (attribute == Attribute::AppendOnlyFolder && *path == '\0')
+            status->stx_attributes |= STATX_ATTR_APPEND;
+        if (attribute == Attribute::ImmutableFile && *path != '\0')
+            status->stx_attributes |= STATX_ATTR_IMMUTABLE;
+    }
+    return result;
+}
+
+extern "C" int unlinkat(int folder, const char *path, int flags) noexcept
+{
+    if (attribute == Attribute::AppendOnlyFolder) {
+        errno = EPERM;
+        return -1;
+    }
+    static const auto call = real<int (*)(int, const char *, int)>("unlinkat");
+    return call(folder, path, flags);
+}
+
 extern "C" int mkdirat(int folder, const char *path, mode_t mode) noexcept
 {
     static const auto call = real<int (*)(int, const char *, mode_t)>("mkdirat");
@@ -162,6 +192,10 @@ extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char
 extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
 {
     naming();
+    if (attribute != Attribute::None) {
+        errno = EPERM;
+        return -1;
+    }
     static const auto call = real<int (*)(int, const char *, int, const char *)>("renameat");
     return call(fromFolder, from, toFolder, to);
 }
@@ -170,12 +204,17 @@ extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const c
                          unsigned flags) noexcept
 {
     naming();
+    if (attribute == Attribute::AppendOnlyFolder) {
+        errno = EPERM;
+        return -1;
+    }
     static const auto call = real<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
     return call(fromFolder, from, toFolder, to, flags);
 }
 
 Q_DECLARE_METATYPE(Existing)
 Q_DECLARE_METATYPE(Swap)
+Q_DECLARE_METATYPE(Attribute)
 Q_DECLARE_METATYPE(Sync)
 
 class SaveFileTest : public QObject {
@@ -192,6 +231,8 @@ private Q_SLOTS:
     void failureLeavesNothing();
     void fileSizeLimitIsSaid_data();
     void fileSizeLimitIsSaid();
+    void attributesAreReadBeforeAnyName_data();
+    void attributesAreReadBeforeAnyName();
     void linkSwappedInIsNotFollowed_data();
     void linkSwappedInIsNotFollowed();
 
@@ -215,6 +256,8 @@ void SaveFileTest::cleanup()
     entriesAtNaming.reset();
     madeAtNaming.clear();
     swapAt = Swap::None;
+    attribute = Attribute::None;
+    attributeUnseen = false;
     m_dir.reset();
 }
 
@@ -369,6 +412,93 @@ void SaveFileTest::fileSizeLimitIsSaid()
     QVERIFY2(message.contains(QStringLiteral("its limit on the size of a file is 10 bytes")),
              qPrintable(message));
     QCOMPARE(entriesOf(m_dir->path()), QStringList());
+}
+
+void SaveFileTest::attributesAreReadBeforeAnyName_data()
+{
+    QTest::addColumn<Existing>("existing");
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<Attribute>("attribute");
+    QTest::addColumn<bool>("unseen");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::addColumn<QString>("left"); // what is left beside c.ini, a pattern
+    const QString none;
+    // A temporary name linked there could never go again.
+    QTest::newRow("an append-only folder, replaced")
+        << Existing::Replace << true << Attribute::AppendOnlyFolder << false
+        << QStringLiteral("its folder is append-only (lsattr -d shows “a”), so a file can be added to it but "
+                          "none replaced; nothing was saved")
+        << none;
+    QTest::newRow("an append-only folder, replaced, named")
+        << Existing::Replace << false << Attribute::AppendOnlyFolder << false
+        << QStringLiteral("its folder is append-only") << none;
+    // Linked straight to its name, a new file needs no name removed.
+    QTest::newRow("an append-only folder, a new file")
+        << Existing::Keep << true << Attribute::AppendOnlyFolder << false << QString() << none;
+    QTest::newRow("an append-only folder, a new file, named")
+        << Existing::Keep << false << Attribute::AppendOnlyFolder << false
+        << QStringLiteral(
+               "its folder is append-only (lsattr -d shows “a”), and the file could be saved there "
+               "only under a temporary name first")
+        << none;
+    QTest::newRow("an immutable file, replaced")
+        << Existing::Replace << true << Attribute::ImmutableFile << false
+        << QStringLiteral("it is immutable (lsattr shows “i”), so it cannot be replaced") << none;
+    // Where the file system does not tell, the rename's refusal is said
+    // as it is, after the temporary name has gone.
+    QTest::newRow("an immutable file unseen, replaced")
+        << Existing::Replace << true << Attribute::ImmutableFile << true
+        << QStringLiteral(": Operation not permitted; nothing was saved") << none;
+    // Where it cannot go, the message says what is left.
+    QTest::newRow("an append-only folder unseen, replaced")
+        << Existing::Replace << true << Attribute::AppendOnlyFolder << true
+        << QStringLiteral(": Operation not permitted, and the temporary file “.c.ini.")
+        << QStringLiteral(".c.ini.*");
+}
+
+// What chattr forbids is read before the file is given any name, since a
+// temporary name given in an append-only folder cannot be removed again.
+void SaveFileTest::attributesAreReadBeforeAnyName()
+{
+    QFETCH(Existing, existing);
+    QFETCH(bool, unnamed);
+    QFETCH(Attribute, attribute);
+    QFETCH(bool, unseen);
+    QFETCH(QString, message);
+    QFETCH(QString, left);
+    const QString path = m_dir->filePath(QStringLiteral("c.ini"));
+    if (existing == Existing::Replace) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(OtherContent) > 0);
+    }
+    noUnnamedFiles = !unnamed;
+    ::attribute = attribute;
+    attributeUnseen = unseen;
+    QString said;
+    try {
+        saveFile(QFile::encodeName(path), "Password1 = new\n", existing, false);
+    } catch (const Failure &error) {
+        QCOMPARE(error.status(), int(ExitOutputError));
+        said = error.message();
+    }
+    ::attribute = Attribute::None;
+    if (message.isEmpty())
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    else
+        QVERIFY2(said.contains(message) && said.contains(path), qPrintable(said));
+    QStringList entries = entriesOf(m_dir->path());
+    const bool kept = existing == Existing::Replace || message.isEmpty();
+    QCOMPARE(entries.removeAll(QStringLiteral("c.ini")), qsizetype(kept));
+    if (left.isEmpty())
+        QCOMPARE(entries, QStringList());
+    else
+        QVERIFY2(entries.size() == 1 && QDir::match(left, entries.constFirst()),
+                 qPrintable(entries.join(u' ')));
+    if (kept) {
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), message.isEmpty() ? QByteArray("Password1 = new\n") : OtherContent);
+    }
 }
 
 void SaveFileTest::linkSwappedInIsNotFollowed_data()
