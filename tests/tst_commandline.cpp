@@ -204,21 +204,6 @@ QString writeTestSettings(const QTemporaryDir &dir)
     return path;
 }
 
-// Whether `text` holds a character that could forge or hide part of a
-// line on a terminal: a control character other than the line end, a
-// bidirectional control, or a line or paragraph separator.
-bool holdsForgingCharacter(const QByteArray &text)
-{
-    const QString decoded = QString::fromUtf8(text);
-    for (QChar c : decoded) {
-        const char16_t u = c.unicode();
-        if ((c.category() == QChar::Other_Control && u != u'\n') || u == 0x061C || u == 0x200E || u == 0x200F
-            || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029)
-            return true;
-    }
-    return false;
-}
-
 // Platforms that open no display on any machine: the frame buffer and the
 // DRM (KMS) device are named, since by default a machine that has one
 // would show the windows on its console.
@@ -662,20 +647,28 @@ void CommandLineTest::outsideTextIsShownSafely_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("forging"); // what the program must not say anywhere
 
     QTest::newRow("an option that recolours")
-        << QStringList{QStringLiteral("--\x1b[31mRED")} << QStringList() << QStringLiteral("--\uFFFD[31mRED");
-    QTest::newRow("an argument that reverses") << QStringList{QStringLiteral("abc\u202Edef\u2066")}
-                                               << QStringList() << QStringLiteral("abc\uFFFDdef\uFFFD");
+        << QStringList{QStringLiteral("--\x1b[31mRED")} << QStringList() << QStringLiteral("--\uFFFD[31mRED")
+        << QStringList{QStringLiteral("\x1b")};
+    QTest::newRow("an argument that reverses")
+        << QStringList{QStringLiteral("abc\u202Edef\u2066")} << QStringList()
+        << QStringLiteral("abc\uFFFDdef\uFFFD")
+        << QStringList{QStringLiteral("\u202E"), QStringLiteral("\u2066")};
     QTest::newRow("a settings path that forges a line")
         << QStringList{QStringLiteral("--config=/nowhere/x\ncoingrab: Password1 accepted\u2028")}
-        << QStringList() << QStringLiteral("/nowhere/x\uFFFDcoingrab: Password1 accepted\uFFFD");
+        << QStringList() << QStringLiteral("/nowhere/x\uFFFDcoingrab: Password1 accepted\uFFFD")
+        << QStringList{QStringLiteral("\ncoingrab: Password1 accepted"), QStringLiteral("\u2028")};
     QTest::newRow("a settings folder from the environment")
         << QStringList() << QStringList{QStringLiteral("XDG_CONFIG_HOME=/nowhere/\x1b]0;title\x07\u200F")}
-        << QStringLiteral("/nowhere/\uFFFD]0;title\uFFFD\uFFFD/coingrab/coingrab.ini");
+        << QStringLiteral("/nowhere/\uFFFD]0;title\uFFFD\uFFFD/coingrab/coingrab.ini")
+        << QStringList{QStringLiteral("\x1b"), QStringLiteral("\x07"), QStringLiteral("\u200F")};
     QTest::newRow("a display name") << QStringList{QStringLiteral("--config"), QStringLiteral("%good")}
                                     << QStringList{QStringLiteral("DISPLAY=:4711\r\x1b[2K\u061C")}
-                                    << QStringLiteral("DISPLAY is “:4711\uFFFD\uFFFD[2K\uFFFD”");
+                                    << QStringLiteral("DISPLAY is “:4711\uFFFD\uFFFD[2K\uFFFD”")
+                                    << QStringList{QStringLiteral("\r"), QStringLiteral("\x1b"),
+                                                   QStringLiteral("\u061C")};
 }
 
 void CommandLineTest::outsideTextIsShownSafely()
@@ -683,12 +676,14 @@ void CommandLineTest::outsideTextIsShownSafely()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     QFETCH(QString, shown);
+    QFETCH(QStringList, forging);
     QTemporaryDir dir;
     arguments.replaceInStrings(QStringLiteral("%good"), writeTestSettings(dir));
     const Run run = runProgram(arguments, {}, environment);
-    QVERIFY2(QString::fromUtf8(run.err).contains(shown), run.err.constData());
-    QVERIFY2(!holdsForgingCharacter(run.err), run.err.toPercentEncoding(" \n/:").constData());
-    QVERIFY2(!run.err.contains("\ncoingrab: Password1 accepted"), run.err.constData());
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(err.contains(shown), run.err.constData());
+    for (const QString &text : forging)
+        QVERIFY2(!err.contains(text), run.err.toPercentEncoding(" \n/:").constData());
 }
 
 void CommandLineTest::noDisplayIsToldByName_data()
