@@ -372,6 +372,7 @@ public:
         : m_folder(place.folder.get())
         , m_refuse(refuse)
         , m_appendOnly(appendOnly)
+        , m_old(place.existing)
         , m_temporary{m_folder, {}}
         , m_fd(openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600))
     {
@@ -379,44 +380,26 @@ public:
             openNamed(place.name);
         if (m_fd.get() < 0)
             refuse.because(errno);
-        struct stat own = {};
-        if (fstat(m_fd.get(), &own) != 0)
-            refuse.because(errno);
-        const std::optional<struct stat> &old = place.existing;
-        if (old && (old->st_uid != own.st_uid || old->st_gid != own.st_gid)
-            && fchown(m_fd.get(), old->st_uid, old->st_gid) != 0)
-            refuse.because(QStringLiteral("it cannot keep the owner and group of the file it replaces (%1)")
-                               .arg(errorText(errno)));
-        if (fchmod(m_fd.get(), 0600) != 0)
-            refuse.because(errno);
+        setOwnerAndMode();
     }
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
 
     void write(const QByteArray &content)
     {
-        for (qsizetype done = 0; done < content.size();) {
-            const ssize_t count = ::write(m_fd.get(), content.constData() + done,
-                                          size_t(content.size() - done));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0 && errno == EFBIG)
-                refuseTooLarge(content.size());
-            if (count <= 0)
-                m_refuse.because(count < 0 ? errno : EIO);
-            done += count;
-        }
-        if (fsync(m_fd.get()) != 0)
-            m_refuse.because(errno);
+        m_content = content;
+        writeContent();
     }
 
     // Gives the file its name, unless one is there and it is to be kept.
     void name(const QByteArray &name, Existing existing)
     {
         if (m_temporary.name.isEmpty() && existing == Existing::Keep) {
-            if (linkat(AT_FDCWD, procPath().constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+            if (linkUnnamed(name))
+                return;
+            if (errno != ENOENT)
                 refuseNaming(errno);
-            return;
+            fallBackToNamed(name);
         }
         if (m_temporary.name.isEmpty())
             nameTemporarily(name);
@@ -440,6 +423,37 @@ public:
     }
 
 private:
+    void setOwnerAndMode()
+    {
+        struct stat own = {};
+        if (fstat(m_fd.get(), &own) != 0)
+            m_refuse.because(errno);
+        if (m_old && (m_old->st_uid != own.st_uid || m_old->st_gid != own.st_gid)
+            && fchown(m_fd.get(), m_old->st_uid, m_old->st_gid) != 0)
+            m_refuse.because(QStringLiteral("it cannot keep the owner and group of the file it replaces (%1)")
+                                 .arg(errorText(errno)));
+        if (fchmod(m_fd.get(), 0600) != 0)
+            m_refuse.because(errno);
+    }
+
+    void writeContent()
+    {
+        const QByteArray &content = m_content;
+        for (qsizetype done = 0; done < content.size();) {
+            const ssize_t count = ::write(m_fd.get(), content.constData() + done,
+                                          size_t(content.size() - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && errno == EFBIG)
+                refuseTooLarge(content.size());
+            if (count <= 0)
+                m_refuse.because(count < 0 ? errno : EIO);
+            done += count;
+        }
+        if (fsync(m_fd.get()) != 0)
+            m_refuse.because(errno);
+    }
+
     // Tries temporary names beside `name` until `take` takes one, which
     // the file then has; false, with errno saying why, when none is taken.
     template <typename Take>
@@ -474,16 +488,38 @@ private:
     void nameTemporarily(const QByteArray &name)
     {
         requireRemovableNames();
-        const QByteArray unnamed = procPath();
-        const auto link = [&](const QByteArray &temporary) {
-            return linkat(AT_FDCWD, unnamed.constData(), m_folder, temporary.constData(), AT_SYMLINK_FOLLOW)
-                == 0;
-        };
-        if (!takeTemporaryName(name, link))
+        const auto link = [&](const QByteArray &temporary) { return linkUnnamed(temporary); };
+        if (takeTemporaryName(name, link))
+            return;
+        if (errno != ENOENT)
             m_refuse.because(errno);
+        fallBackToNamed(name);
     }
 
-    QByteArray procPath() const { return "/proc/self/fd/" + QByteArray::number(m_fd.get()); }
+    // Links the unnamed file as `name`: through /proc/self/fd, or where
+    // there is no /proc (a chroot or a container without it), from the
+    // descriptor itself, which kernels before 6.10 allow only with
+    // CAP_DAC_READ_SEARCH and refuse with ENOENT.
+    bool linkUnnamed(const QByteArray &name) const
+    {
+        const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(m_fd.get());
+        if (linkat(AT_FDCWD, unnamed.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        return errno == ENOENT && linkat(m_fd.get(), "", m_folder, name.constData(), AT_EMPTY_PATH) == 0;
+    }
+
+    // Where the unnamed file cannot be linked, it is written again under
+    // a temporary name, as on a file system without O_TMPFILE. Where the
+    // folder itself is gone, that fails too, and says so.
+    void fallBackToNamed(const QByteArray &name)
+    {
+        m_fd = Descriptor();
+        openNamed(name);
+        if (m_fd.get() < 0)
+            m_refuse.because(errno);
+        setOwnerAndMode();
+        writeContent();
+    }
 
     // A write past the limit on the size of a file (RLIMIT_FSIZE, as
     // ulimit -f or prlimit --fsize sets it) fails with EFBIG, SIGXFSZ being
@@ -525,6 +561,8 @@ private:
     const int m_folder;
     const Refusal &m_refuse;
     const bool m_appendOnly;
+    const std::optional<struct stat> m_old; // the file it replaces
+    QByteArray m_content;
     TemporaryName m_temporary; // the file's name until it is saved, if it has one
     Descriptor m_fd;
 };

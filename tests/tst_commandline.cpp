@@ -24,6 +24,8 @@
 #include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -259,7 +261,33 @@ enum class Fixture {
     OthersFile, // old.ini, owned by nobody
     NoRoomForFiles, // a file size limit of 0 for the program, which ignores SIGXFSZ
     SmallFileSizeLimit, // a file size limit of 100 bytes, as prlimit --fsize=100 sets it
+    NoProc, // the program in a mount namespace of its own with an empty tmpfs over /proc
 };
+
+// The status with which a child ends where it cannot hide /proc.
+constexpr int CannotHideProc = 125;
+
+// In the child, before the program: a mount namespace of its own, with an
+// empty tmpfs over /proc, as in a chroot or a container without it. As
+// root (unshare -m), or else in a user namespace of its own in which the
+// user is still the user (unshare -rm, but mapped to itself).
+void hideProc(const QByteArray &userMap, const QByteArray &groupMap)
+{
+    const auto put = [](const char *path, const QByteArray &text) {
+        const int fd = open(path, O_WRONLY | O_CLOEXEC);
+        const bool done = fd >= 0 && write(fd, text.constData(), size_t(text.size())) == text.size();
+        if (fd >= 0)
+            close(fd);
+        return done;
+    };
+    if (unshare(CLONE_NEWNS) != 0
+        && (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny")
+            || !put("/proc/self/uid_map", userMap) || !put("/proc/self/gid_map", groupMap)))
+        _exit(CannotHideProc);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+        _exit(CannotHideProc);
+}
 
 // A user other than the one running the test, as root can make it own a file.
 std::optional<std::pair<uid_t, gid_t>> nobody()
@@ -293,6 +321,7 @@ QString make(Fixture fixture, const QString &dir)
     case Fixture::None:
     case Fixture::NoRoomForFiles:
     case Fixture::SmallFileSizeLimit:
+    case Fixture::NoProc:
         return {};
     case Fixture::Fifo:
         return done(mkfifo((root + "fifo.ini").constData(), 0600) == 0, "a FIFO");
@@ -973,6 +1002,9 @@ void CommandLineTest::setPasswordsSavesWhereItIsTold_data()
     // Root setting a user's passwords leaves the user a file to read.
     QTest::newRow("another user's file, replaced")
         << QStringLiteral("old.ini") << Fixture::OthersFile << true;
+    // The file made under no name is linked another way.
+    QTest::newRow("without /proc") << QStringLiteral("new.ini") << Fixture::NoProc << false;
+    QTest::newRow("without /proc, replaced") << QStringLiteral("old.ini") << Fixture::NoProc << true;
 }
 
 void CommandLineTest::setPasswordsSavesWhereItIsTold()
@@ -993,8 +1025,15 @@ void CommandLineTest::setPasswordsSavesWhereItIsTold()
     QStringList arguments{QStringLiteral("--set-passwords"), QStringLiteral("--config"), path};
     if (force)
         arguments.append(QStringLiteral("--force"));
-    const Run run = runProgram(arguments, FourLines);
-    QCOMPARE(run.status, 0);
+    const QByteArray userMap = QByteArray::number(geteuid()) + ' ' + QByteArray::number(geteuid()) + " 1";
+    const QByteArray groupMap = QByteArray::number(getegid()) + ' ' + QByteArray::number(getegid()) + " 1";
+    const Run run = runProgram(arguments, FourLines, {}, Output::Read, [&] {
+        if (fixture == Fixture::NoProc)
+            hideProc(userMap, groupMap);
+    });
+    if (fixture == Fixture::NoProc && run.status == CannotHideProc)
+        QSKIP("neither root nor a user namespace can have a mount namespace of its own here");
+    QVERIFY2(run.status == 0, run.err.constData());
     QStringList expected = before;
     if (!expected.contains(name))
         expected.append(name);

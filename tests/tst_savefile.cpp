@@ -38,6 +38,12 @@ QStringList steps;
 enum class Attribute { None, AppendOnlyFolder, ImmutableFile };
 Attribute attribute = Attribute::None;
 bool attributeUnseen = false;
+// As in a chroot or a container without /proc: linking /proc/self/fd/N
+// fails, and so, before Linux 6.10 and without CAP_DAC_READ_SEARCH, does
+// linking the descriptor itself (AT_EMPTY_PATH).
+bool noProc = false;
+bool emptyPathRefused = false;
+int namedFiles = 0; // files made under a name (O_CREAT)
 QString watchedFolder; // whose entries are taken at the first naming
 std::optional<QStringList> entriesAtNaming;
 QString madeAtNaming; // a file that another program saves just then
@@ -116,7 +122,10 @@ extern "C" int openat(int folder, const char *path, int flags, ...)
         return -1;
     }
     static const auto call = real<int (*)(int, const char *, int, ...)>("openat");
-    return call(folder, path, flags, mode);
+    const int fd = call(folder, path, flags, mode);
+    if (fd >= 0 && (flags & O_CREAT))
+        ++namedFiles;
+    return fd;
 }
 
 extern "C" int fchmod(int fd, mode_t mode) noexcept
@@ -185,6 +194,10 @@ extern "C" ssize_t readlinkat(int folder, const char *path, char *buffer, size_t
 extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags) noexcept
 {
     naming();
+    if ((noProc && qstrncmp(from, "/proc/", 6) == 0) || (emptyPathRefused && (flags & AT_EMPTY_PATH))) {
+        errno = ENOENT;
+        return -1;
+    }
     static const auto call = real<int (*)(int, const char *, int, const char *, int)>("linkat");
     return call(fromFolder, from, toFolder, to, flags);
 }
@@ -233,6 +246,8 @@ private Q_SLOTS:
     void fileSizeLimitIsSaid();
     void attributesAreReadBeforeAnyName_data();
     void attributesAreReadBeforeAnyName();
+    void savesWithoutProc_data();
+    void savesWithoutProc();
     void linkSwappedInIsNotFollowed_data();
     void linkSwappedInIsNotFollowed();
 
@@ -258,6 +273,9 @@ void SaveFileTest::cleanup()
     swapAt = Swap::None;
     attribute = Attribute::None;
     attributeUnseen = false;
+    noProc = false;
+    emptyPathRefused = false;
+    namedFiles = 0;
     m_dir.reset();
 }
 
@@ -499,6 +517,52 @@ void SaveFileTest::attributesAreReadBeforeAnyName()
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), message.isEmpty() ? QByteArray("Password1 = new\n") : OtherContent);
     }
+}
+
+void SaveFileTest::savesWithoutProc_data()
+{
+    QTest::addColumn<Existing>("existing");
+    QTest::addColumn<bool>("emptyPathRefused");
+    QTest::newRow("a new file") << Existing::Keep << false;
+    QTest::newRow("a file replaced") << Existing::Replace << false;
+    // The file is then written again under a temporary name.
+    QTest::newRow("a new file, AT_EMPTY_PATH refused") << Existing::Keep << true;
+    QTest::newRow("a file replaced, AT_EMPTY_PATH refused") << Existing::Replace << true;
+}
+
+// Without /proc the unnamed file cannot be linked through /proc/self/fd;
+// the save goes on in the ways that are left, and leaves nothing else.
+void SaveFileTest::savesWithoutProc()
+{
+    QFETCH(Existing, existing);
+    QFETCH(bool, emptyPathRefused);
+    const QString path = m_dir->filePath(QStringLiteral("c.ini"));
+    const int probe = open(QFile::encodeName(m_dir->path()).constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        QSKIP("the test's file system has no O_TMPFILE");
+    close(probe);
+    if (existing == Existing::Replace) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(OtherContent) > 0);
+    }
+    noProc = true;
+    ::emptyPathRefused = emptyPathRefused;
+    namedFiles = 0;
+    try {
+        saveFile(QFile::encodeName(path), "Password1 = new\n", existing, false);
+    } catch (const Failure &error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    noProc = false;
+    // Linked from its descriptor where the kernel allows it, else named.
+    QCOMPARE(namedFiles, int(emptyPathRefused));
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("c.ini")});
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("Password1 = new\n"));
+    struct stat status = {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0600));
 }
 
 void SaveFileTest::linkSwappedInIsNotFollowed_data()
