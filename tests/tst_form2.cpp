@@ -220,6 +220,8 @@ void Form2Test::enterAndEscapePressNothing()
     QSignalSpy clicks(command1(), &QPushButton::clicked);
     QTest::keyClicks(text1(), TestPassword1);
     QTest::keyClick(text1(), Qt::Key(key));
+    // Nothing is to happen, so there is nothing to wait for: the time lets
+    // through what a key could have set going, as a check's answer.
     QTest::qWait(50);
     QCOMPARE(clicks.count(), 0);
     QVERIFY(watcher.boxes().empty());

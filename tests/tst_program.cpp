@@ -165,6 +165,8 @@ void ProgramTest::closeWindow(XWindowId window)
 void ProgramTest::closeBehindBox(XWindowId blocked, const QString &title, XWindowId box)
 {
     closeWindow(blocked);
+    // Nothing is to change, so there is nothing to wait for: the time is
+    // what the program would take to close the window or end.
     QTest::qWait(300);
     QCOMPARE(m_program.state(), QProcess::Running);
     QVERIFY(m_x->findWindow(title));
@@ -236,7 +238,9 @@ void ProgramTest::wrongPasswordThenFirstOpensGameWindow()
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));
 
     // After a person's pause, in which the program makes the next box:
-    // the same box again, in the same place.
+    // the same box again, in the same place. The pause is timed, as a
+    // person's is: the box is made hidden, with no window of its own, and
+    // shows nothing to wait for (the form2 test waits for it in the process).
     QTest::qWait(500);
     QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
     const XWindowId again = m_x->waitForWindow(QStringLiteral("Coin Grab"));
@@ -457,6 +461,8 @@ void ProgramTest::messageBoxKeepsItsSizeInItsFrame()
     save(m_x->settledScreen(), QStringLiteral("wrong-password-box"), framed(box));
 
     QVERIFY(m_x->clickTitleButton(box, XServer::TitleButton::Maximize));
+    // The size is not to change, so there is nothing to wait for: the time
+    // is what openbox and the program would take to resize it.
     QTest::qWait(300);
     QCOMPARE(m_x->geometry(box), shown);
     QVERIFY(m_x->clickTitleButton(box, XServer::TitleButton::Iconify));
@@ -466,10 +472,8 @@ void ProgramTest::messageBoxKeepsItsSizeInItsFrame()
     // program has heard of it, so Return is pressed again until the box
     // goes; a box that never answers still fails.
     QVERIFY(m_x->pressKey(box, QStringLiteral("Return")));
-    for (int press = 1; press < 10 && m_x->findWindow(QStringLiteral("Coin Grab")); ++press) {
-        QTest::qWait(200);
+    for (int press = 1; press < 10 && !m_x->waitUntilGone(QStringLiteral("Coin Grab"), 200); ++press)
         m_x->pressKey(box, QStringLiteral("Return"));
-    }
     QTRY_VERIFY(!m_x->findWindow(QStringLiteral("Coin Grab")));
     QCOMPARE(m_program.state(), QProcess::Running);
     QVERIFY(m_x->findWindow(QStringLiteral("Password")));

@@ -365,12 +365,16 @@ void ShellTest::workWaitsForTheFirstFrameAndRunsOnce()
     QList<int> paintsBeforeWork;
     Toolkit::afterFirstFrame(
         &window, [&] { paintsBeforeWork.append(window.paints); }, 300);
+    // Nothing is to run before the window is drawn, so there is nothing to
+    // wait for: a time within the 300 ms fallback is.
     QTest::qWait(50);
     QVERIFY(paintsBeforeWork.isEmpty());
     window.show();
     QTRY_COMPARE(paintsBeforeWork.size(), 1);
     QCOMPARE_GE(paintsBeforeWork.constFirst(), 1);
     window.update();
+    // Nor is it to run again, on the next paint or at the fallback: the
+    // wait outlasts both.
     QTest::qWait(400);
     QCOMPARE(paintsBeforeWork.size(), 1);
 }
@@ -383,9 +387,13 @@ void ShellTest::workWaitsItsDelayAfterTheFirstFrame()
         &window, [&] { ++runs; }, 200, 400);
     window.show();
     QTRY_VERIFY(window.paints > 0);
+    // Nothing is to run within the 400 ms delay, so there is nothing to
+    // wait for: a time within it is.
     QTest::qWait(100);
     QCOMPARE(runs, 0);
     QTRY_COMPARE(runs, 1);
+    // Nor again once the 200 ms fallback and a delay after it have passed,
+    // which the wait outlasts.
     QTest::qWait(500);
     QCOMPARE(runs, 1);
 }
@@ -422,6 +430,8 @@ void ShellTest::workAheadRunsEachStepInTurnsOfItsOwnAfterTheFirstFrame()
                             ran.append(QStringLiteral("last"));
                             return false;
                         }});
+    // No step is to run before the window is drawn, so there is nothing to
+    // wait for: a time within the 200 ms fallback is.
     QTest::qWait(50);
     QVERIFY(ran.isEmpty());
     window.show();

@@ -260,7 +260,9 @@ void WaylandTest::playsTheWholeGameByKeyboard()
     QCOMPARE(m_sway->titles(), QStringList{PasswordWindow});
 
     // "Check" again after a person's pause, in which the program makes the
-    // next box: the same box, in the same place.
+    // next box: the same box, in the same place. The pause is timed, as a
+    // person's is: the box is made hidden, with no window of its own, and
+    // shows nothing to wait for (the form2 test waits for it in the process).
     QTest::qWait(500);
     QVERIFY(m_sway->wtype(keys({"space"})));
     QVERIFY(m_sway->waitForWindow(MessageBox));
