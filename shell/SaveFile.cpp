@@ -7,9 +7,12 @@
 
 #include <QByteArrayList>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -351,6 +355,141 @@ QByteArray temporaryName(const QByteArray &name)
     return '.' + name.left(NAME_MAX - 1 - suffix.size()) + suffix;
 }
 
+// Whether `entry` is a temporary name that temporaryName gives beside `name`.
+bool isTemporaryNameOf(const QByteArray &entry, const QByteArray &name)
+{
+    const QByteArray stem = '.' + name.left(NAME_MAX - 8) + '.';
+    if (entry.size() != stem.size() + 6 || !entry.startsWith(stem))
+        return false;
+    for (const char c : entry.mid(stem.size()))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// Removes what a save of `name` in `folder` left under a temporary name
+// when it was killed with SIGKILL, or the system went down, between
+// naming the new file so and renaming it: only a file that is surely
+// that, of the name temporaryName gives, the user's own, mode 0600, one
+// name alone, and that no save still holds. Each save holds a lock on
+// its file (flock) from before it has a name, and a file named first is
+// made with mode 0000 and given 0600 only once it is locked. Where the
+// folder cannot be read, nothing is removed.
+void removeLeftovers(int folder, const QByteArray &name)
+{
+    DIR *entries = fdopendir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!entries)
+        return;
+    const int listed = dirfd(entries);
+    const uid_t runner = geteuid();
+    while (const dirent *entry = readdir(entries)) {
+        if (!isTemporaryNameOf(QByteArray(entry->d_name), name))
+            continue;
+        const Descriptor file(
+            openat(listed, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status = {};
+        struct stat named = {};
+        // The lock first: a save's file becomes 0600 only once it holds one.
+        if (file.get() < 0 || flock(file.get(), LOCK_EX | LOCK_NB) != 0 || fstat(file.get(), &status) != 0
+            || !S_ISREG(status.st_mode) || status.st_uid != runner || (status.st_mode & 07777) != 0600
+            || status.st_nlink != 1 || fstatat(listed, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0
+            || named.st_dev != status.st_dev || named.st_ino != status.st_ino)
+            continue;
+        unlinkat(listed, entry->d_name, 0);
+    }
+    closedir(entries);
+}
+
+volatile std::sig_atomic_t heldSignal[NSIG];
+
+extern "C" void holdSignal(int signal)
+{
+    heldSignal[signal] = 1;
+}
+
+// Whether `signal` would end the program, and can be held off: not
+// SIGKILL, not the signals of a fault in the program itself, which cannot
+// wait, not SIGXFSZ, which is ignored while saving, and not those that by
+// default only stop the program or are ignored.
+bool endsTheProgram(int signal)
+{
+    switch (signal) {
+    case SIGKILL:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGSYS:
+    case SIGXFSZ:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGURG:
+    case SIGWINCH:
+        return false;
+    default:
+        // Below SIGRTMIN are the C library's own.
+        return signal < 32 || (signal >= SIGRTMIN && signal <= SIGRTMAX);
+    }
+}
+
+// The signals that would end the program held off while it lives, in
+// every thread of the process, then let take their course. The thread
+// that saves blocks them; since a signal sent to the process goes to any
+// thread that does not block it, and Qt's threads run while the window
+// of a first start saves, each one that is not ignored is also caught
+// meanwhile, wherever it comes, and noted. At the end their dispositions
+// are put back, each one noted is raised again, still blocked, and the
+// thread's mask is put back: then those come as they would have.
+class HeldSignals {
+public:
+    HeldSignals()
+        : m_lock(s_oneAtATime)
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (endsTheProgram(signal))
+                sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &m_mask);
+        struct sigaction holder = {};
+        holder.sa_handler = holdSignal;
+        holder.sa_flags = SA_RESTART;
+        sigfillset(&holder.sa_mask);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (!endsTheProgram(signal) || sigaction(signal, nullptr, &m_saved[signal]) != 0)
+                continue;
+            heldSignal[signal] = 0;
+            m_replaced[signal] = m_saved[signal].sa_handler != SIG_IGN
+                && sigaction(signal, &holder, nullptr) == 0;
+        }
+    }
+    ~HeldSignals()
+    {
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (m_replaced[signal])
+                sigaction(signal, &m_saved[signal], nullptr);
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (m_replaced[signal] && heldSignal[signal])
+                pthread_kill(pthread_self(), signal);
+        pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+    }
+    HeldSignals(const HeldSignals &) = delete;
+    HeldSignals &operator=(const HeldSignals &) = delete;
+
+private:
+    static inline std::mutex s_oneAtATime;
+    std::lock_guard<std::mutex> m_lock;
+    sigset_t m_mask{};
+    struct sigaction m_saved[NSIG] = {};
+    bool m_replaced[NSIG] = {};
+};
+
 // A name in a folder, removed when it goes unless it is let go.
 struct TemporaryName {
     int folder = -1;
@@ -380,6 +519,9 @@ public:
             openNamed(place.name);
         if (m_fd.get() < 0)
             refuse.because(errno);
+        // Held as long as the file is open, and so while it has a
+        // temporary name: see removeLeftovers.
+        flock(m_fd.get(), LOCK_EX);
         setOwnerAndMode();
     }
     NewFile(const NewFile &) = delete;
@@ -407,22 +549,32 @@ public:
         if (existing == Existing::Replace) {
             if (renameat(m_folder, from, m_folder, name.constData()) != 0)
                 refuseNaming(errno);
-            m_temporary.name.clear();
+            named();
             return;
         }
         if (renameat2(m_folder, from, m_folder, name.constData(), RENAME_NOREPLACE) == 0) {
-            m_temporary.name.clear();
+            named();
             return;
         }
         // A file system that cannot rename without replacing can still
         // link without replacing; the temporary name then goes.
         if ((errno == EINVAL || errno == ENOSYS)
-            && linkat(m_folder, from, m_folder, name.constData(), 0) == 0)
+            && linkat(m_folder, from, m_folder, name.constData(), 0) == 0) {
+            unlinkat(m_folder, from, 0);
+            named();
             return;
+        }
         refuseNaming(errno);
     }
 
 private:
+    // The temporary name is gone: the signals held meanwhile come now.
+    void named()
+    {
+        m_temporary.name.clear();
+        m_held.reset();
+    }
+
     void setOwnerAndMode()
     {
         struct stat own = {};
@@ -476,9 +628,13 @@ private:
     void openNamed(const QByteArray &name)
     {
         requireRemovableNames();
+        if (!m_held)
+            m_held.emplace();
+        // Mode 0000 until it is locked, so that no other save takes it
+        // for a leftover meanwhile.
         takeTemporaryName(name, [this](const QByteArray &temporary) {
             m_fd = Descriptor(openat(m_folder, temporary.constData(),
-                                     O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                     O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0));
             return m_fd.get() >= 0;
         });
     }
@@ -488,6 +644,8 @@ private:
     void nameTemporarily(const QByteArray &name)
     {
         requireRemovableNames();
+        if (!m_held)
+            m_held.emplace();
         const auto link = [&](const QByteArray &temporary) { return linkUnnamed(temporary); };
         if (takeTemporaryName(name, link))
             return;
@@ -517,6 +675,7 @@ private:
         openNamed(name);
         if (m_fd.get() < 0)
             m_refuse.because(errno);
+        flock(m_fd.get(), LOCK_EX);
         setOwnerAndMode();
         writeContent();
     }
@@ -563,6 +722,10 @@ private:
     const bool m_appendOnly;
     const std::optional<struct stat> m_old; // the file it replaces
     QByteArray m_content;
+    // From before the file has a temporary name until it has none, so
+    // that no signal ends the program with that name left; these go in
+    // the reverse order.
+    std::optional<HeldSignals> m_held;
     TemporaryName m_temporary; // the file's name until it is saved, if it has one
     Descriptor m_fd;
 };
@@ -606,6 +769,7 @@ void saveFile(const QByteArray &path, const QByteArray &content, Existing existi
     if (place.existing && existing == Existing::Keep)
         refuse.exists();
     const Attributes attributes = requireChangeable(place, existing, refuse);
+    removeLeftovers(place.folder.get(), place.name);
     const FileSizeSignalIgnored ignored;
     NewFile file(place, refuse, attributes.appendOnly);
     file.write(content);

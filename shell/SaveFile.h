@@ -9,8 +9,11 @@ enum class Existing { Keep, Replace };
 
 // Saves `content` as the regular file at `path`, a name in bytes as the
 // system takes it, mode 0600. The file gets its name only once it is
-// written whole and synced, so that no one ever sees half of it and a
-// crash leaves no temporary file behind. A file it replaces keeps its owner
+// written whole and synced, so that no one ever sees half of it. While it
+// has a temporary name beside it (to replace a file, or where it cannot
+// be made with none), the signals that would end the program are held
+// off in every thread; what a SIGKILL or a crash leaves under such a name
+// the next save of the file removes. A file it replaces keeps its owner
 // and group. With Existing::Keep a file that exists is left as it is and
 // a Failure says so with ExitUsage; the check and the naming are one step.
 //

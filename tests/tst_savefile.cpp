@@ -7,16 +7,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <optional>
@@ -44,6 +50,78 @@ bool attributeUnseen = false;
 bool noProc = false;
 bool emptyPathRefused = false;
 int namedFiles = 0; // files made under a name (O_CREAT)
+// A signal sent at one step of a save, to the thread that saves or to
+// another thread of the process, as strace -e inject=SYSCALL:signal=TERM
+// sends it. The test's handler counts the names in the folder when the
+// signal comes: only the saved file's may be there.
+enum class Step { None, Fchmod, Made, TemporaryLink, FileSynced, Rename };
+Step signalAt = Step::None;
+int signalSent = 0;
+bool toOtherThread = false;
+pthread_t otherThread;
+int poke[2] = {-1, -1}; // to the other thread, which answers when it has run
+int answer[2] = {-1, -1};
+int watchedFd = -1; // the folder the handler looks into
+volatile std::sig_atomic_t deliveries = 0;
+volatile std::sig_atomic_t namesAtDelivery = -1;
+
+// The names in watchedFd besides . and .., with only what a signal
+// handler may call.
+int namesNow()
+{
+    const int fd = int(syscall(SYS_openat, watchedFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd < 0)
+        return -1;
+    int names = 0;
+    alignas(8) char buffer[4096];
+    for (long size; (size = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;)
+        for (long at = 0; at < size;) {
+            const char *name = buffer + at + 19; // d_name, after d_ino, d_off, d_reclen, d_type
+            if (qstrcmp(name, ".") != 0 && qstrcmp(name, "..") != 0)
+                ++names;
+            unsigned short length = 0;
+            memcpy(&length, buffer + at + 16, sizeof length);
+            at += length;
+        }
+    close(fd);
+    return names;
+}
+
+extern "C" void noteDelivery(int)
+{
+    deliveries = deliveries + 1;
+    namesAtDelivery = namesNow();
+}
+
+void *answerEachPoke(void *)
+{
+    for (char c = 0;;) {
+        const ssize_t got = read(poke[0], &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || c == 'q' || write(answer[1], "a", 1) != 1)
+            return nullptr;
+    }
+}
+
+// Sends the signal when `step` comes. The other thread, woken by the
+// signal, runs its handler before it reads the poke and answers.
+void signalIfAt(Step step)
+{
+    if (signalAt != step)
+        return;
+    signalAt = Step::None;
+    if (!toOtherThread) {
+        pthread_kill(pthread_self(), signalSent);
+        return;
+    }
+    pthread_kill(otherThread, signalSent);
+    char c = 0;
+    if (write(poke[1], "s", 1) != 1)
+        qFatal("cannot poke the other thread");
+    while (read(answer[0], &c, 1) < 0 && errno == EINTR) { }
+}
+
 QString watchedFolder; // whose entries are taken at the first naming
 std::optional<QStringList> entriesAtNaming;
 QString madeAtNaming; // a file that another program saves just then
@@ -123,8 +201,10 @@ extern "C" int openat(int folder, const char *path, int flags, ...)
     }
     static const auto call = real<int (*)(int, const char *, int, ...)>("openat");
     const int fd = call(folder, path, flags, mode);
-    if (fd >= 0 && (flags & O_CREAT))
+    if (fd >= 0 && (flags & O_CREAT)) {
         ++namedFiles;
+        signalIfAt(Step::Made);
+    }
     return fd;
 }
 
@@ -134,6 +214,7 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept
         errno = EIO;
         return -1;
     }
+    signalIfAt(Step::Fchmod);
     static const auto call = real<int (*)(int, mode_t)>("fchmod");
     return call(fd, mode);
 }
@@ -147,6 +228,8 @@ extern "C" int fsync(int fd)
         errno = EIO;
         return -1;
     }
+    if (!folder)
+        signalIfAt(Step::FileSynced);
     static const auto call = real<int (*)(int)>("fsync");
     return call(fd);
 }
@@ -199,12 +282,16 @@ extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char
         return -1;
     }
     static const auto call = real<int (*)(int, const char *, int, const char *, int)>("linkat");
-    return call(fromFolder, from, toFolder, to, flags);
+    const int linked = call(fromFolder, from, toFolder, to, flags);
+    if (linked == 0 && *to == '.')
+        signalIfAt(Step::TemporaryLink);
+    return linked;
 }
 
 extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
 {
     naming();
+    signalIfAt(Step::Rename);
     if (attribute != Attribute::None) {
         errno = EPERM;
         return -1;
@@ -228,6 +315,7 @@ extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const c
 Q_DECLARE_METATYPE(Existing)
 Q_DECLARE_METATYPE(Swap)
 Q_DECLARE_METATYPE(Attribute)
+Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Sync)
 
 class SaveFileTest : public QObject {
@@ -248,6 +336,10 @@ private Q_SLOTS:
     void attributesAreReadBeforeAnyName();
     void savesWithoutProc_data();
     void savesWithoutProc();
+    void signalsWaitForTheTemporaryName_data();
+    void signalsWaitForTheTemporaryName();
+    void onlySureLeftoversAreRemoved_data();
+    void onlySureLeftoversAreRemoved();
     void linkSwappedInIsNotFollowed_data();
     void linkSwappedInIsNotFollowed();
 
@@ -563,6 +655,158 @@ void SaveFileTest::savesWithoutProc()
     struct stat status = {};
     QCOMPARE(stat(QFile::encodeName(path).constData(), &status), 0);
     QCOMPARE(status.st_mode & 07777, mode_t(0600));
+}
+
+void SaveFileTest::signalsWaitForTheTemporaryName_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("otherThread");
+    const std::pair<const char *, Step> unnamedSteps[] = {
+        {"fchmod, before any name", Step::Fchmod},
+        {"the temporary link", Step::TemporaryLink},
+        {"the rename", Step::Rename},
+    };
+    const std::pair<const char *, Step> namedSteps[] = {
+        {"the temporary file made", Step::Made},
+        {"fchmod", Step::Fchmod},
+        {"fsync", Step::FileSynced},
+        {"the rename", Step::Rename},
+    };
+    for (const bool other : {false, true}) {
+        const char *thread = other ? "another thread" : "the saving thread";
+        for (const auto &[name, step] : unnamedSteps)
+            QTest::addRow("SIGTERM at %s, to %s", name, thread) << true << step << SIGTERM << other;
+        for (const auto &[name, step] : namedSteps)
+            QTest::addRow("SIGTERM at %s, named, to %s", name, thread) << false << step << SIGTERM << other;
+    }
+    const std::pair<const char *, int> others[] = {{"SIGINT", SIGINT},   {"SIGHUP", SIGHUP},
+                                                   {"SIGALRM", SIGALRM}, {"SIGPIPE", SIGPIPE},
+                                                   {"SIGUSR1", SIGUSR1}, {"SIGRTMIN", SIGRTMIN}};
+    for (const auto &[name, signal] : others)
+        QTest::addRow("%s at the temporary link, to another thread", name)
+            << true << Step::TemporaryLink << signal << true;
+}
+
+// A signal that comes while the new file has a temporary name waits until
+// it has none, renamed over the old file or removed, and then takes its
+// course: killed so, the program leaves no copy beside the old file. The
+// thread that saves is not the only one: any other may take the signal.
+void SaveFileTest::signalsWaitForTheTemporaryName()
+{
+    QFETCH(bool, unnamed);
+    QFETCH(Step, step);
+    QFETCH(int, signal);
+    QFETCH(bool, otherThread);
+    const QString path = m_dir->filePath(QStringLiteral("c.ini"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(OtherContent) > 0);
+    old.close();
+    QVERIFY(pipe(poke) == 0 && pipe(answer) == 0);
+    QCOMPARE(pthread_create(&::otherThread, nullptr, answerEachPoke, nullptr), 0);
+    watchedFd = open(QFile::encodeName(m_dir->path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct sigaction noting = {};
+    noting.sa_handler = noteDelivery;
+    sigemptyset(&noting.sa_mask);
+    struct sigaction saved = {};
+    QCOMPARE(sigaction(signal, &noting, &saved), 0);
+    const auto restore = qScopeGuard([&] {
+        sigaction(signal, &saved, nullptr);
+        signalAt = Step::None;
+        if (write(poke[1], "q", 1) == 1)
+            pthread_join(::otherThread, nullptr);
+        for (int *fd : {&poke[0], &poke[1], &answer[0], &answer[1], &watchedFd})
+            close(std::exchange(*fd, -1));
+    });
+    deliveries = 0;
+    namesAtDelivery = -1;
+    noUnnamedFiles = !unnamed;
+    signalAt = step;
+    signalSent = signal;
+    toOtherThread = otherThread;
+
+    saveFile(QFile::encodeName(path), "Password1 = new\n", Existing::Replace, false);
+    QCOMPARE(signalAt, Step::None);
+    QCOMPARE(int(deliveries), 1);
+    QCOMPARE(int(namesAtDelivery), 1);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{QStringLiteral("c.ini")});
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("Password1 = new\n"));
+}
+
+void SaveFileTest::onlySureLeftoversAreRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("others"); // nobody's
+    QTest::addColumn<bool>("locked"); // as a save in progress holds it
+    QTest::addColumn<bool>("linked"); // with a second name
+    QTest::addColumn<bool>("removed");
+    const QString leftover = QStringLiteral(".c.ini.Ab3dE9");
+    QTest::newRow("a leftover") << leftover << 0600 << false << false << false << true;
+    // Parallel saves are allowed: another may be at its rename.
+    QTest::newRow("one that a save holds") << leftover << 0600 << false << true << false << false;
+    // A save's file named first is 0000 until it holds its lock.
+    QTest::newRow("mode 0000") << leftover << 0 << false << false << false << false;
+    QTest::newRow("mode 0644") << leftover << 0644 << false << false << false << false;
+    QTest::newRow("another user's") << leftover << 0600 << true << false << false << false;
+    QTest::newRow("one with a second name") << leftover << 0600 << false << false << true << false;
+    QTest::newRow("another file's") << QStringLiteral(".d.ini.Ab3dE9") << 0600 << false << false << false
+                                    << false;
+    QTest::newRow("a name one short")
+        << QStringLiteral(".c.ini.Ab3dE") << 0600 << false << false << false << false;
+    QTest::newRow("a name with a stray byte")
+        << QStringLiteral(".c.ini.Ab3d-9") << 0600 << false << false << false << false;
+}
+
+// A save killed with SIGKILL between naming the new file and renaming it
+// leaves it under its temporary name; the next save of that file removes
+// it, and only what is surely such a leftover.
+void SaveFileTest::onlySureLeftoversAreRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(bool, others);
+    QFETCH(bool, locked);
+    QFETCH(bool, linked);
+    QFETCH(bool, removed);
+    const QString path = m_dir->filePath(QStringLiteral("c.ini"));
+    const QString left = m_dir->filePath(name);
+    for (const QString &file : {path, left}) {
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly) && made.write(OtherContent) > 0);
+    }
+    const QByteArray leftName = QFile::encodeName(left);
+    QCOMPARE(chmod(leftName.constData(), mode_t(mode)), 0);
+    if (others) {
+        const passwd *nobody = getpwnam("nobody");
+        if (geteuid() != 0 || !nobody)
+            QSKIP("giving a file to another user needs root and a user nobody");
+        QCOMPARE(chown(leftName.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    if (linked)
+        QCOMPARE(link(leftName.constData(),
+                      QFile::encodeName(m_dir->filePath(QStringLiteral("b"))).constData()),
+                 0);
+    const int holder = open(leftName.constData(), O_PATH | O_CLOEXEC);
+    const int held = locked ? open(leftName.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    QVERIFY(holder >= 0 && (!locked || flock(held, LOCK_EX) == 0));
+    struct stat before = {};
+    QCOMPARE(fstat(holder, &before), 0);
+
+    saveFile(QFile::encodeName(path), "Password1 = new\n", Existing::Replace, false);
+    struct stat after = {};
+    const bool there = lstat(leftName.constData(), &after) == 0;
+    close(holder);
+    if (held >= 0)
+        close(held);
+    QCOMPARE(!there, removed);
+    if (there)
+        QCOMPARE(after.st_ino, before.st_ino);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("Password1 = new\n"));
 }
 
 void SaveFileTest::linkSwappedInIsNotFollowed_data()
