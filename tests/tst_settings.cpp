@@ -246,6 +246,14 @@ void SettingsTest::refusesBadFiles_data()
         << QByteArray("Password1=") + withCost(hash1(), "m=19456,t=4294967296")
             + QByteArray("\nPassword2=%2\n")
         << QStringLiteral("Password1 is not an argon2id password hash") << QByteArray("4294967296");
+    // Costs below libsodium's least, which it never writes and cannot check.
+    QTest::newRow("no passes") << QByteArray("Password1=") + withCost(hash1(), "m=19456,t=0")
+            + QByteArray("\nPassword2=%2\n")
+                               << QStringLiteral("Password1 is not an argon2id password hash")
+                               << withCost(hash1(), "m=19456,t=0");
+    QTest::newRow("less than 8 KiB of memory")
+        << QByteArray("Password1=%1\nPassword2=") + withCost(hash2(), "m=7,t=2") + QByteArray("\n")
+        << QStringLiteral("Password2 is not an argon2id password hash") << withCost(hash2(), "m=7,t=2");
     QTest::newRow("two lanes") << QByteArray("Password1=") + QByteArray(hash1()).replace(",p=1$", ",p=2$")
             + QByteArray("\nPassword2=%2\n")
                                << QStringLiteral("Password1 is not an argon2id password hash")
