@@ -384,6 +384,9 @@ void Form2Test::revealedPasswordsMenuOffersNoCopy()
     QTest::keyClicks(text1(), TestPassword1);
     revealToggle()->trigger();
     const auto openMenu = [&] {
+        // "Show password" masks it.
+        if (!revealToggle()->isChecked())
+            revealToggle()->trigger();
         text1()->setText(TestPassword1);
         text1()->selectAll();
         clipboard->setText(TestPassword2);

@@ -14,9 +14,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +39,8 @@ const QString SecondDiffers = QStringLiteral("The second password was typed diff
 
 // What the screen reader was told to say at once.
 QStringList announcements;
+// The names of the objects whose checked state it was told changed.
+QStringList checkedChanges;
 // What it says, in turn: each message told and each control that takes
 // the focus, by its name. Orca stops what it is saying for either.
 QStringList said;
@@ -49,6 +53,9 @@ void recordEvent(QAccessibleEvent *event)
     }
     if (event->type() == QAccessible::Focus)
         said.append(event->accessibleInterface()->text(QAccessible::Name));
+    if (event->type() == QAccessible::StateChanged
+        && static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().checked)
+        checkedChanges.append(event->accessibleInterface()->text(QAccessible::Name));
 }
 
 } // namespace
@@ -72,6 +79,8 @@ private Q_SLOTS:
     void revealedBoxesCopyNothing();
     void outsideTextIsShownAsItsCharacters_data();
     void outsideTextIsShownAsItsCharacters();
+    void menuShowsAndHidesThePassword_data();
+    void menuShowsAndHidesThePassword();
 
 private:
     QLineEdit *box(int index) const
@@ -416,6 +425,61 @@ void Form3Test::outsideTextIsShownAsItsCharacters()
         read = QAccessible::queryAccessibleInterface(message())->text(QAccessible::Name);
     }
     QCOMPARE(read, shown);
+}
+
+void Form3Test::menuShowsAndHidesThePassword_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("right click") << QStringLiteral("right click");
+    QTest::newRow("Menu key") << QStringLiteral("Menu");
+    QTest::newRow("Shift+F10") << QStringLiteral("Shift+F10");
+}
+
+// With no pointer the eye in the box cannot be reached: the box's own menu
+// has it too, for each way the desktop opens a control's menu.
+void Form3Test::menuShowsAndHidesThePassword()
+{
+    QFETCH(QString, opening);
+    QLineEdit *first = box(0);
+    QTest::keyClicks(first, TestPassword1);
+    const auto openMenu = [&]() -> QMenu * {
+        if (opening == u"right click") {
+            const QPoint inside = first->rect().center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, inside, first->mapToGlobal(inside));
+            QApplication::sendEvent(first, &click);
+        } else if (opening == u"Menu")
+            QTest::keyClick(first, Qt::Key_Menu);
+        else
+            QTest::keyClick(first, Qt::Key_F10, Qt::ShiftModifier);
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    };
+    for (bool revealed : {true, false}) {
+        QMenu *menu = openMenu();
+        QVERIFY(menu);
+        QAction *show = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == u"Show password")
+                show = action;
+        QVERIFY(show);
+        QVERIFY(show->isCheckable() && show->isEnabled());
+        QCOMPARE(show->isChecked(), !revealed);
+        // Copying stays off while the text shows.
+        for (QAction *action : menu->actions()) {
+            const QString caption = action->text().section(u'\t', 0, 0).remove(u'&');
+            if (caption == u"Copy" || caption == u"Cut")
+                QCOMPARE(action->isEnabled(), false);
+        }
+        checkedChanges.clear();
+        show->trigger();
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(first->echoMode(), revealed ? QLineEdit::Normal : QLineEdit::Password);
+        QCOMPARE(control<QAction>(first, "RevealPassword")->isChecked(), revealed);
+        QCOMPARE(first->text(), TestPassword1);
+        // Told once, as a change of the eye's own state.
+        QCOMPARE(checkedChanges.size(), 1);
+        QVERIFY2(checkedChanges.front().endsWith(u" password"), qPrintable(checkedChanges.front()));
+    }
 }
 
 QTEST_MAIN(Form3Test)

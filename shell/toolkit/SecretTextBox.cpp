@@ -37,6 +37,16 @@ void SecretTextBox::setRevealed(bool revealed)
 
 void SecretTextBox::keyPressEvent(QKeyEvent *event)
 {
+    // The desktop's keys for the menu of the control with the focus; Qt
+    // has none of its own for it here.
+    if (event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        const QPoint at = cursorRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at), event->modifiers());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
     // Deleting to the end of the line copies what it deletes.
     if (isRevealed()
         && (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)
@@ -59,8 +69,20 @@ void SecretTextBox::contextMenuEvent(QContextMenuEvent *event)
                 action->setEnabled(false);
         }
     }
+    // The eye for the keyboard, which never reaches the one in the box.
+    menu->addSeparator();
+    QAction *show = menu->addAction(tr("Show password"));
+    show->setObjectName(QStringLiteral("ShowPassword"));
+    show->setCheckable(true);
+    show->setChecked(isRevealed());
+    onSignal(show, &QAction::toggled, this, &SecretTextBox::onShowPasswordToggled);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void SecretTextBox::onShowPasswordToggled(bool shown)
+{
+    m_reveal->setChecked(shown);
 }
 
 void SecretTextBox::onPrimarySelectionChanged()

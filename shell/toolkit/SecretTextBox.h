@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A single-line text box for a secret: masked unless revealed with the eye
-// inside it, and never handing its text to the clipboard or the primary
-// selection.
+// inside it or "Show password" in its menu, and never handing its text to
+// the clipboard or the primary selection.
 #pragma once
 
 #include <QIcon>
@@ -34,6 +34,7 @@ private:
     void onPrimarySelectionChanged();
     void onTextChanged(const QString &text);
     void onRevealToggled(bool revealed);
+    void onShowPasswordToggled(bool shown);
 
     QIcon m_revealIcon;
     QIcon m_concealIcon;
