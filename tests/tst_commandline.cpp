@@ -685,6 +685,18 @@ void CommandLineTest::outsideTextIsShownSafely_data()
         << QStringList{QStringLiteral("abc\u202Edef\u2066")} << QStringList()
         << QStringLiteral("abc\uFFFDdef\uFFFD")
         << QStringList{QStringLiteral("\u202E"), QStringLiteral("\u2066")};
+    // Each bidirectional control, and the line and paragraph separators.
+    QTest::newRow("every bidirectional control and separator")
+        << QStringList{QStringLiteral("a\u061Cb\u200Ec\u200Fd\u202Ae\u202Bf\u202Cg\u202Dh\u202Ei\u2066j\u2067"
+                                      "k\u2068l\u2069m\u2028n\u2029o")}
+        << QStringList()
+        << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg\uFFFDh\uFFFDi\uFFFDj\uFFFDk\uFFFDl"
+                          "\uFFFDm\uFFFDn\uFFFDo")
+        << QStringList{QStringLiteral("\u061C"), QStringLiteral("\u200E"), QStringLiteral("\u200F"),
+                       QStringLiteral("\u202A"), QStringLiteral("\u202B"), QStringLiteral("\u202C"),
+                       QStringLiteral("\u202D"), QStringLiteral("\u202E"), QStringLiteral("\u2066"),
+                       QStringLiteral("\u2067"), QStringLiteral("\u2068"), QStringLiteral("\u2069"),
+                       QStringLiteral("\u2028"), QStringLiteral("\u2029")};
     QTest::newRow("a settings path that forges a line")
         << QStringList{QStringLiteral("--config=/nowhere/x\ncoingrab: Password1 accepted\u2028")}
         << QStringList() << QStringLiteral("/nowhere/x\uFFFDcoingrab: Password1 accepted\uFFFD")
