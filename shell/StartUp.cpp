@@ -16,6 +16,7 @@
 #include "shell/core/ExitStatus.h"
 #include "shell/core/Failure.h"
 #include "shell/toolkit/Accessibility.h"
+#include "shell/toolkit/FocusIndication.h"
 #include "shell/toolkit/DrawingThreads.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/Toolkit.h"
@@ -128,6 +129,7 @@ SettingsRead readSettings(const QByteArray &settingsPath)
     QApplication application(qtArgc, qtArgv);
     endOpeningDisplayAtFirstWindow();
     Toolkit::installAccessibility();
+    Toolkit::installFocusIndication();
     std::unique_ptr<Form3> choosePasswords;
     std::optional<Windows> windows;
     const auto showPasswordWindow = [&] {

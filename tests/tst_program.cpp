@@ -64,6 +64,8 @@ private Q_SLOTS:
     void firstStartNeverReplacesAFile();
     void everyWindowCarriesTheDesktopFileClass_data();
     void everyWindowCarriesTheDesktopFileClass();
+    void gameWindowDrawsItsFocusAfterAKey_data();
+    void gameWindowDrawsItsFocusAfterAKey();
 
 private:
     // wrapper: a command that runs the program, as {"prlimit", ..., "--"};
@@ -867,6 +869,56 @@ void ProgramTest::everyWindowCarriesTheDesktopFileClass()
     const QByteArray desktopClass = desktopFileValue("StartupWMClass");
     QVERIFY2(!desktopClass.isEmpty(), "the desktop file names no StartupWMClass");
     QCOMPARE(windowClass(m_x->displayName(), shown), desktopClass);
+}
+
+void ProgramTest::gameWindowDrawsItsFocusAfterAKey_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("Space on Check") << true;
+    QTest::newRow("a click on Check") << false;
+}
+
+// Qt draws a window's focus only once a key has moved it there: a game
+// window opened by Space on "Check" showed no focus on its first "Grab"
+// until the next key. After a click, the focus is drawn at the first key,
+// as Qt does. The first "Grab" is drawn as the second, but for its focus.
+void ProgramTest::gameWindowDrawsItsFocusAfterAKey()
+{
+    QFETCH(bool, byKeyboard);
+    QVERIFY(start(m_settings));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    QVERIFY(m_x->type(form2, TestPassword1));
+    if (byKeyboard) {
+        QVERIFY(m_x->pressKey(form2, QStringLiteral("Tab")));
+        QVERIFY(m_x->pressKey(form2, QStringLiteral("space")));
+    } else {
+        QVERIFY(m_x->click(form2, CheckButton));
+    }
+    const XWindowId form1 = m_x->waitForWindow(QStringLiteral("Form1"));
+    QVERIFY2(form1, qPrintable(m_x->shownWindows().join(u',')));
+    // With no window manager to give the new window the focus, as one does.
+    if (!m_x->hasWindowManager())
+        QVERIFY(
+            m_x->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(form1)}));
+    // Away from the buttons, which light up under the pointer.
+    QVERIFY(m_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+    const QPoint origin = m_x->geometry(form1).topLeft();
+    // Their sides, between the pictures above and "Spin" below.
+    const auto side = [&](int left) { return QRect(left, 286, 81, 21).translated(origin); };
+    const QImage screen = m_x->settledScreen();
+    save(screen, QStringLiteral("game-window-focus-%1").arg(byKeyboard ? u"keyboard" : u"mouse"),
+         framed(form1));
+    QCOMPARE(screen.copy(side(136)) != screen.copy(side(288)), byKeyboard);
+    if (!byKeyboard) {
+        QVERIFY(m_x->pressKey(form1, QStringLiteral("Tab")));
+        QVERIFY(waitFor(5000, [&] {
+            const QImage now = m_x->settledScreen();
+            return now.copy(side(288)) != now.copy(side(440));
+        }));
+    }
+    closeWindow(form1);
+    QCOMPARE(waitForEnd(), 0);
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)
