@@ -1,17 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "gate/PasswordCheck.h"
+#include "shell/HashPasswordCommand.h"
+#include "shell/SetPasswordsCommand.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestSettings.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 Q_DECLARE_METATYPE(CheckResult)
 
@@ -72,6 +79,39 @@ public:
     FreeWatch &operator=(const FreeWatch &) = delete;
 };
 
+// The exit status that says a block freed while watched held the secret.
+constexpr int FreedUnwiped = 100;
+
+// Runs `command` in a child of this process, with `input` as its standard
+// input and its standard output and error going nowhere, and watches every
+// block it frees for `secret`: its exit status, or FreedUnwiped.
+int runWatched(const QByteArray &input, const QByteArray &secret, const std::function<int()> &command)
+{
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], input.constData(), size_t(input.size())) != input.size())
+        qFatal("cannot give the input");
+    close(ends[1]);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(ends[0], STDIN_FILENO);
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
+        int status = -1;
+        {
+            const FreeWatch watch(secret);
+            status = command();
+        }
+        _exit(freedUnwiped ? FreedUnwiped : status);
+    }
+    close(ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 // The test program's free stands in for the C library's, which it calls
@@ -95,6 +135,8 @@ class PasswordCheckTest : public QObject {
 private Q_SLOTS:
     void check_data();
     void check();
+    void passwordsReadAreWipedBeforeTheyAreFreed_data();
+    void passwordsReadAreWipedBeforeTheyAreFreed();
     void firstPasswordWinsWhenBothHoldIt();
     void loneSurrogateIsNotTheReplacementCharacter();
     void verifiesAtTheHashOwnCost_data();
@@ -142,6 +184,39 @@ void PasswordCheckTest::check()
     // (not seen under AddressSanitizer).
     QVERIFY2(!freedUnwiped, "a block freed by the check still held the typed text");
     std::memset(typed.data(), 0, size_t(typed.size()));
+}
+
+void PasswordCheckTest::passwordsReadAreWipedBeforeTheyAreFreed_data()
+{
+    QTest::addColumn<bool>("setPasswords"); // else --hash-password
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("secret"); // a line of the input
+    QTest::addColumn<int>("status");
+    QTest::newRow("--hash-password") << false << QByteArray("GOLDCOINS\n") << QByteArray("GOLDCOINS") << 0;
+    QTest::newRow("--hash-password, refused")
+        << false << QByteArray("goldcoins\n") << QByteArray("goldcoins") << 2;
+    const QByteArray four = "GOLDCOINS\nGOLDCOINS\nTREASURES\nTREASURES\n";
+    QTest::newRow("--set-passwords, the first") << true << four << QByteArray("GOLDCOINS") << 0;
+    QTest::newRow("--set-passwords, the second") << true << four << QByteArray("TREASURES") << 0;
+    QTest::newRow("--set-passwords, refused as typed differently")
+        << true << QByteArray("GOLDCOINS\nGOLDCOINZ\n") << QByteArray("GOLDCOINZ") << 2;
+}
+
+// The passwords that --hash-password and --set-passwords read are wiped
+// once used, as the check's copy is (not seen under AddressSanitizer).
+void PasswordCheckTest::passwordsReadAreWipedBeforeTheyAreFreed()
+{
+    QFETCH(bool, setPasswords);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, secret);
+    QFETCH(int, status);
+    const QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("coingrab.ini")));
+    const int ended = runWatched(input, secret, [&] {
+        return setPasswords ? runSetPasswords(path, false) : runHashPassword();
+    });
+    QVERIFY2(ended != FreedUnwiped, "a block freed by the command still held a password read");
+    QCOMPARE(ended, status);
 }
 
 void PasswordCheckTest::firstPasswordWinsWhenBothHoldIt()
