@@ -485,25 +485,42 @@ void ProgramTest::messageBoxKeepsItsSizeInItsFrame()
 
 // Neither the clipboard nor the primary selection ever gets the password
 // while it shows, from any key or a selection by mouse or keyboard; the
-// text stays as it was, and pasting still works.
+// text stays as it was, and pasting still works. Nor does the box take
+// the primary selection from the program that has it, say a terminal
+// with text selected, which would lose it.
 void ProgramTest::revealedPasswordIsNeverCopied()
 {
     QVERIFY(setSelection(QStringLiteral("clipboard"), "COINS"));
+    QVERIFY(setSelection(QStringLiteral("primary"), "TERMINAL"));
     QVERIFY(start(m_settings));
     const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
     QVERIFY(form2);
     QVERIFY(m_x->click(form2, PasswordBox));
     QVERIFY(m_x->type(form2, QStringLiteral("GOLD")));
-    QVERIFY(m_x->click(form2, RevealToggle));
-    const QPoint box = m_x->geometry(form2).topLeft() + PasswordBox;
     const auto nothingTaken = [&](const char *after) {
-        QVERIFY2(!selection(QStringLiteral("primary")).contains("GOLD"), after);
+        QVERIFY2(selection(QStringLiteral("primary")) == "TERMINAL", after);
         QCOMPARE(selection(QStringLiteral("clipboard")), QByteArray("COINS"));
     };
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+a")));
+    nothingTaken("ctrl+a, masked");
+    QVERIFY(m_x->click(form2, RevealToggle));
+    const QPoint box = m_x->geometry(form2).topLeft() + PasswordBox;
     QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+a")));
     nothingTaken("ctrl+a");
     save(m_x->settledScreen(), QStringLiteral("revealed-selected"), framed(form2));
     for (const char *key : {"ctrl+c", "ctrl+Insert", "ctrl+x", "shift+Delete"}) {
+        QVERIFY(m_x->pressKey(form2, QString::fromLatin1(key)));
+        nothingTaken(key);
+    }
+    for (const char *key : {"End", "shift+Left", "shift+Home", "ctrl+shift+Right", "Right", "ctrl+shift+Left",
+                            "ctrl+Up", "shift+End"}) {
+        QVERIFY(m_x->pressKey(form2, QString::fromLatin1(key)));
+        nothingTaken(key);
+    }
+    // Undoing a selection typed over brings the selection back.
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+a")));
+    QVERIFY(m_x->type(form2, QStringLiteral("GOLD")));
+    for (const char *key : {"ctrl+z", "ctrl+shift+z"}) {
         QVERIFY(m_x->pressKey(form2, QString::fromLatin1(key)));
         nothingTaken(key);
     }
@@ -518,6 +535,9 @@ void ProgramTest::revealedPasswordIsNeverCopied()
     QVERIFY(m_x->xdotool(
         {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
     nothingTaken("a double click");
+    QVERIFY(m_x->xdotool(
+        {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")}));
+    nothingTaken("a triple click");
     // GOLD is all there still, and COINS goes after it.
     QVERIFY(m_x->pressKey(form2, QStringLiteral("End")));
     QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+v")));

@@ -10,12 +10,20 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 namespace Toolkit {
 
 // Masked, Qt copies nothing out of a text box; revealed, it would copy on
 // the copy and cut keys and menu entries, and put every selection into
 // the primary selection. Pasting works either way.
+//
+// Qt hands a revealed selection to the primary selection as the left
+// button is let go and after each key it handles, taking it from the
+// program that had it: text selected in a terminal, say, is lost. So the
+// box never lets it: the release of the left button, revealed, goes no
+// further, and the keys that select, undo and redo, or that Qt handles
+// without touching the text, are done here without that step.
 SecretTextBox::SecretTextBox(QWidget *parent)
     : QLineEdit(parent)
     , m_reveal(new QAction(tr("Show password"), this))
@@ -54,7 +62,57 @@ void SecretTextBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (isRevealed() && selectsWithoutQt(event)) {
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+bool SecretTextBox::selectsWithoutQt(QKeyEvent *event)
+{
+    const bool forward = layoutDirection() == Qt::LeftToRight;
+    if (event->matches(QKeySequence::SelectAll))
+        selectAll();
+    else if (event->matches(QKeySequence::SelectNextChar))
+        forward ? cursorForward(true) : cursorBackward(true);
+    else if (event->matches(QKeySequence::SelectPreviousChar))
+        forward ? cursorBackward(true) : cursorForward(true);
+    else if (event->matches(QKeySequence::SelectNextWord))
+        forward ? cursorWordForward(true) : cursorWordBackward(true);
+    else if (event->matches(QKeySequence::SelectPreviousWord))
+        forward ? cursorWordBackward(true) : cursorWordForward(true);
+    else if (event->matches(QKeySequence::SelectStartOfLine)
+             || event->matches(QKeySequence::SelectStartOfBlock))
+        home(true);
+    else if (event->matches(QKeySequence::SelectEndOfLine) || event->matches(QKeySequence::SelectEndOfBlock))
+        end(true);
+    // Undoing brings a selection back.
+    else if (event->matches(QKeySequence::Undo))
+        undo();
+    else if (event->matches(QKeySequence::Redo))
+        redo();
+    // Handled by Qt without a change to the text or the selection: the
+    // completer's keys (the box has none) and the direction keys.
+    else if (hasSelectedText()
+             && (((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+                  && (event->modifiers() & Qt::ControlModifier))
+                 || event->key() == Qt::Key_Direction_L || event->key() == Qt::Key_Direction_R))
+        return true;
+    else
+        return false;
+    return true;
+}
+
+void SecretTextBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The box has no dragging out of it nor an input panel to ask for,
+    // which is all that Qt does here besides handing the selection over.
+    if (isRevealed() && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void SecretTextBox::contextMenuEvent(QContextMenuEvent *event)
@@ -87,8 +145,8 @@ void SecretTextBox::onShowPasswordToggled(bool shown)
 
 void SecretTextBox::onPrimarySelectionChanged()
 {
-    // Selecting the revealed text has just made it the primary selection:
-    // give that up again before anyone can ask for it.
+    // Should a way that Qt hands the revealed selection over remain, give
+    // it up again before anyone can ask for it.
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (isRevealed() && clipboard->ownsSelection())
         clipboard->clear(QClipboard::Selection);

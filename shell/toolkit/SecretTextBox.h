@@ -29,8 +29,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Does what `event` asks for, if it is one of the keys after which Qt
+    // would hand a revealed selection to the primary selection.
+    bool selectsWithoutQt(QKeyEvent *event);
     void onPrimarySelectionChanged();
     void onTextChanged(const QString &text);
     void onRevealToggled(bool revealed);
