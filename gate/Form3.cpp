@@ -114,8 +114,11 @@ void Form3::onSaveClicked()
     }
     for (Toolkit::SecretTextBox *box : m_boxes)
         box->clear();
-    m_saved();
+    // Gone before the next window comes, which then opens as on a start
+    // straight at it: the window manager gives it the focus, and a screen
+    // reader hears it and the control that has it.
     hide();
+    m_saved();
 }
 
 void Form3::onCancel()

@@ -27,7 +27,7 @@ public:
     using SavePasswords
         = std::function<std::optional<QString>(std::string_view first, std::string_view second)>;
 
-    // saved runs once the passwords are saved, before the window hides;
+    // saved runs once the passwords are saved and the window has hidden;
     // cancelled when the user gives up: "Cancel", Escape or closing it.
     Form3(SavePasswords save, std::function<void()> saved, std::function<void()> cancelled);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What a screen reader hears of the real program: Coin Grab in an X server
-// of its own, on a D-Bus session of its own with the AT-SPI bus, while an
+// of its own under openbox, which gives each new window the focus as a
+// desktop does, on a D-Bus session of its own with the AT-SPI bus, while an
 // AT-SPI client (atspi_listener.py, python3-pyatspi) records every event.
 // Started from an empty home, the program first asks for the two
 // passwords: the test types them, one refused first, and saves them. It
@@ -78,6 +79,13 @@ QString announcedBy(const QJsonObject &event)
     return {};
 }
 
+bool isPasswordBoxFocused(const QJsonObject &event)
+{
+    return (event[u"type"].toString() == u"focus:"
+            || (event[u"type"].toString() == u"object:state-changed:focused" && event[u"detail1"] == 1))
+        && event[u"name"].toString() == u"Password" && event[u"role"].toString() == u"password text";
+}
+
 bool isAlertWith(const QJsonObject &event, const QString &text)
 {
     return event[u"role"].toString() == u"alert" && event[u"type"].toString() == u"window:activate"
@@ -101,6 +109,7 @@ private Q_SLOTS:
     void bothMessageBoxesArriveAsAlerts_data();
     void bothMessageBoxesArriveAsAlerts();
     void hiddenPasswordBoxTellsNoLetter();
+    void passwordBoxIsFocusedAfterChoosing();
     void assistiveCopyLeavesNoPassword_data();
     void assistiveCopyLeavesNoPassword();
 
@@ -130,6 +139,9 @@ private:
     // The piles in the order they went, seen on the screen.
     QList<int> m_taken;
     QList<QJsonObject> m_events;
+    // Whether the password box's focus was heard as the password window
+    // came after "Choose the passwords", before any input.
+    bool m_passwordBoxFocused = false;
     // What the hidden password window's box told a client.
     QJsonObject m_hiddenBox;
     // What the clipboard, the primary and the secondary selection held
@@ -147,7 +159,7 @@ void AtSpiTest::initTestCase()
         || pyatspi.exitCode() != 0)
         QSKIP("python3-pyatspi is not installed: " ATSPI_PYTHON " cannot import pyatspi");
 
-    m_x = std::make_unique<XServer>();
+    m_x = std::make_unique<XServer>(XServer::WindowManager::Openbox);
     QVERIFY2(m_x->isRunning(), qPrintable(m_x->error()));
     m_session = std::make_unique<AtSpiSession>(m_x->displayName());
     QVERIFY2(m_session->isRunning(), qPrintable(m_session->error()));
@@ -281,6 +293,18 @@ void AtSpiTest::choosePasswords()
     QVERIFY(m_x->pressKey(form3, QStringLiteral("Return")));
     QVERIFY2(m_x->waitForWindow(QStringLiteral("Password")), qPrintable(m_x->shownWindows().join(u',')));
     QVERIFY(m_x->waitUntilGone(ChoosePasswords));
+    // Before anything is done there: as on a start straight at it, the
+    // window, then the box's focus.
+    m_passwordBoxFocused = waitForEvent(isPasswordBoxFocused);
+    const QList<QJsonObject> now = events();
+    const auto activated = std::find_if(now.cbegin(), now.cend(), [](const QJsonObject &event) {
+        return event[u"type"].toString() == u"window:activate" && event[u"name"].toString() == u"Password";
+    });
+    const auto focusChange = std::find_if(activated, now.cend(), [](const QJsonObject &event) {
+        return event[u"type"].toString() == u"focus:";
+    });
+    m_passwordBoxFocused = m_passwordBoxFocused && focusChange != now.cend()
+        && isPasswordBoxFocused(*focusChange);
 }
 
 void AtSpiTest::enterPassword()
@@ -456,6 +480,13 @@ void AtSpiTest::bothMessageBoxesArriveAsAlerts()
     QCOMPARE(std::count_if(m_events.cbegin(), m_events.cend(),
                            [&](const QJsonObject &event) { return isAlertWith(event, text); }),
              1);
+}
+
+// Orca says the window, then the focused box's role, name and prompt, as
+// on a start straight at the password window, only when its focus is told.
+void AtSpiTest::passwordBoxIsFocusedAfterChoosing()
+{
+    QVERIFY(m_passwordBoxFocused);
 }
 
 // The game is open and the password window hidden, its eye still open:
