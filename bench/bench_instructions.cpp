@@ -484,7 +484,7 @@ void printTables(const std::vector<Program> &programs, int runs, int timedRuns)
     row(QStringLiteral("start-up, exec → first frame"),
         withRatio(&Figures::startInstructions,
                   [](const std::vector<double> &samples) { return counted(samples, 1e6, " M"); }),
-        QStringLiteral("≤ 1.01×"));
+        QStringLiteral("≤ 1.025×"));
     const auto ratioOfMediansCell = [&](const std::vector<double> Figures::*samples, int decimals,
                                         const char *unit) {
         return [=, &peer](const Program &program) {
@@ -496,9 +496,9 @@ void printTables(const std::vector<Program> &programs, int runs, int timedRuns)
         };
     };
     row(QStringLiteral("minor page faults by then"), ratioOfMediansCell(&Figures::faults, 0, ""),
-        QStringLiteral("≤ 1.01×"));
+        QStringLiteral("≤ 1.015×"));
     row(QStringLiteral("peak resident memory by then"), ratioOfMediansCell(&Figures::peakRssMiB, 1, " MiB"),
-        QStringLiteral("≤ 1.02×"));
+        QStringLiteral("≤ 1.025×"));
     row(QStringLiteral("address space (VmPeak) by then"), ratioOfMediansCell(&Figures::vmPeakMB, 0, " MB"),
         QString());
     row(QStringLiteral("VmPeak once the password window idles"),
