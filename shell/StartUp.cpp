@@ -16,8 +16,8 @@
 #include "shell/core/ExitStatus.h"
 #include "shell/core/Failure.h"
 #include "shell/toolkit/Accessibility.h"
-#include "shell/toolkit/FocusIndication.h"
 #include "shell/toolkit/DrawingThreads.h"
+#include "shell/toolkit/FocusIndication.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/Toolkit.h"
 
