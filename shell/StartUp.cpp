@@ -130,6 +130,7 @@ SettingsRead readSettings(const QByteArray &settingsPath)
     endOpeningDisplayAtFirstWindow();
     Toolkit::installAccessibility();
     Toolkit::installFocusIndication();
+    Toolkit::endWhenAWindowIsDestroyed();
     std::unique_ptr<Form3> choosePasswords;
     std::optional<Windows> windows;
     const auto showPasswordWindow = [&] {

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void firstStartNeverReplacesAFile();
     void everyWindowCarriesTheDesktopFileClass_data();
     void everyWindowCarriesTheDesktopFileClass();
+    void destroyedWindowEndsTheProgram_data();
+    void destroyedWindowEndsTheProgram();
     void gameWindowDrawsItsFocusAfterAKey_data();
     void gameWindowDrawsItsFocusAfterAKey();
 
@@ -889,6 +891,46 @@ void ProgramTest::everyWindowCarriesTheDesktopFileClass()
     const QByteArray desktopClass = desktopFileValue("StartupWMClass");
     QVERIFY2(!desktopClass.isEmpty(), "the desktop file names no StartupWMClass");
     QCOMPARE(windowClass(m_x->displayName(), shown), desktopClass);
+}
+
+void ProgramTest::destroyedWindowEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("window"); // the one shown
+    QTest::addColumn<QString>("destroyed"); // its title
+    QTest::newRow("password window") << QStringLiteral("Password") << QStringLiteral("Password");
+    QTest::newRow("message box") << QStringLiteral("Coin Grab") << QStringLiteral("Coin Grab");
+    QTest::newRow("password window behind its message box")
+        << QStringLiteral("Coin Grab") << QStringLiteral("Password");
+    QTest::newRow("game window") << QStringLiteral("Form1") << QStringLiteral("Form1");
+    QTest::newRow("Choose the passwords") << ChoosePasswords << ChoosePasswords;
+}
+
+// Another client may destroy a window outright (xdotool windowclose,
+// XDestroyWindow), with no close request: the program then ends with a
+// message and status 1, as when the display is lost, instead of running
+// on with no window for good.
+void ProgramTest::destroyedWindowEndsTheProgram()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, destroyed);
+    QTemporaryDir home;
+    if (window == ChoosePasswords) {
+        QVERIFY(startAt(home.path()));
+    } else {
+        QVERIFY(start(m_settings));
+        if (window == u"Coin Grab")
+            QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
+        else if (window == u"Form1")
+            QVERIFY(enterPassword(TestPassword1));
+    }
+    QVERIFY2(m_x->waitForWindow(window), qPrintable(m_x->shownWindows().join(u',')));
+    const XWindowId target = m_x->findWindow(destroyed);
+    QVERIFY(target);
+    QVERIFY(m_x->xdotool({QStringLiteral("windowclose"), QString::number(target)}));
+    QCOMPARE(waitForEnd(), 1);
+    const QByteArray err = m_program.readAllStandardError();
+    QVERIFY2(err.contains("coingrab: another program destroyed the window “" + destroyed.toUtf8() + "”"),
+             err.constData());
 }
 
 void ProgramTest::gameWindowDrawsItsFocusAfterAKey_data()

@@ -3,12 +3,17 @@
 
 #include "shell/toolkit/Toolkit.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -108,6 +113,45 @@ void workAhead(QWidget *window, std::vector<WorkStep> steps)
 {
     auto shared = std::make_shared<std::vector<WorkStep>>(std::move(steps));
     afterFirstFrame(window, [window, shared] { runSteps(window, shared, 0); });
+}
+
+namespace {
+
+// Qt's own windows get a DestroyNotify too when Qt destroys them, but by
+// then their QWindow has no platform window, or one of another ID.
+class DestroyedWindowWatch : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr * /*result*/) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        const xcb_window_t destroyed = static_cast<const xcb_destroy_notify_event_t *>(message)->window;
+        const auto windows = QGuiApplication::allWindows();
+        for (const QWindow *window : windows) {
+            if (!window->handle() || window->winId() != WId(destroyed))
+                continue;
+            // Nothing more can be done with the window, nor said in it:
+            // the program ends as Qt ends it when the display is lost,
+            // without tearing down windows whose X11 windows are gone.
+            std::fprintf(stderr, "%s: another program destroyed the window “%s”; %s ends.\n",
+                         qPrintable(QCoreApplication::applicationName()), qPrintable(window->title()),
+                         qPrintable(programTitle()));
+            std::fflush(nullptr);
+            std::_Exit(ExitFailure);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void endWhenAWindowIsDestroyed()
+{
+    static DestroyedWindowWatch watch;
+    QCoreApplication::instance()->installNativeEventFilter(&watch);
 }
 
 void EndProgram(int status)

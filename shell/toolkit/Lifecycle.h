@@ -19,6 +19,12 @@ namespace Toolkit {
 // goes away and no further handler runs. Only valid inside runHandler.
 [[noreturn]] void EndProgram(int status = ExitSuccess);
 
+// Ends the program with a message and ExitFailure as soon as another X11
+// client destroys one of its windows (xdotool windowclose, XDestroyWindow),
+// as a lost display does: else it would run on with no window, for good.
+// Install once, after the QApplication is made.
+void endWhenAWindowIsDestroyed();
+
 // The one guard every handler runs under. A Failure is shown in a message
 // box and ends the program with its status; any other exception likewise,
 // with ExitFailure.
