@@ -15,6 +15,7 @@
 #include "shell/Windows.h"
 #include "shell/core/ExitStatus.h"
 #include "shell/core/Failure.h"
+#include "shell/core/ShownText.h"
 #include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/DrawingThreads.h"
 #include "shell/toolkit/FocusIndication.h"
@@ -81,17 +82,18 @@ struct SettingsRead {
     // Nothing at all is where the settings file was looked for; without a
     // usable home folder it is not known, and this is false.
     bool missing = false;
+    QByteArray file; // where it was looked for, when that is known
 };
 
 SettingsRead readSettings(const QByteArray &settingsPath)
 {
     QByteArray file;
     const auto refused = [&](const QString &error) {
-        return SettingsRead{std::nullopt, error, !file.isEmpty() && isMissingFile(file)};
+        return SettingsRead{std::nullopt, error, !file.isEmpty() && isMissingFile(file), file};
     };
     try {
         file = findSettingsFile(settingsPath);
-        return {loadSettings(file), {}};
+        return {loadSettings(file), {}, false, file};
     } catch (const Failure &error) {
         return refused(error.message());
     } catch (const std::exception &error) {
@@ -154,7 +156,15 @@ SettingsRead readSettings(const QByteArray &settingsPath)
             showPasswordWindow();
         };
         const auto cancelled = [&] {
-            std::fprintf(stderr, "coingrab: %s\n", qPrintable(read.error));
+            // Another program may have saved the file while the window was
+            // open, which the message read before it would deny.
+            if (!read.file.isEmpty() && !isMissingFile(read.file))
+                std::fprintf(stderr,
+                             "coingrab: no passwords were chosen here, but the settings file “%s” has "
+                             "appeared meanwhile; it is used the next time Coin Grab starts.\n",
+                             qPrintable(shownText(read.file)));
+            else
+                std::fprintf(stderr, "coingrab: %s\n", qPrintable(read.error));
             Toolkit::EndProgram(ExitSettings);
         };
         choosePasswords = std::make_unique<Form3>(saveFirstPasswords, saved, cancelled);

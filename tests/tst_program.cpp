@@ -766,19 +766,28 @@ void ProgramTest::firstStartSaysWhyItCannotSave()
 void ProgramTest::firstStartCancelledWritesNothing_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Escape") << QStringLiteral("Escape");
-    QTest::newRow("Cancel") << QStringLiteral("Cancel");
-    QTest::newRow("closing the window") << QString();
+    QTest::addColumn<bool>("savedMeanwhile"); // by another program, while the window is open
+    QTest::newRow("Escape") << QStringLiteral("Escape") << false;
+    QTest::newRow("Cancel") << QStringLiteral("Cancel") << false;
+    QTest::newRow("closing the window") << QString() << false;
+    // The message read at the start, that no file is there, would be wrong.
+    QTest::newRow("Escape, a file saved meanwhile") << QStringLiteral("Escape") << true;
 }
 
 void ProgramTest::firstStartCancelledWritesNothing()
 {
     QFETCH(QString, how);
+    QFETCH(bool, savedMeanwhile);
     QTemporaryDir home;
     QVERIFY(startAt(home.path()));
     const XWindowId form3 = m_x->waitForWindow(ChoosePasswords);
     QVERIFY(form3);
     QVERIFY(m_x->type(form3, TestPassword1));
+    const QString saved = QStringLiteral(".config/coingrab/coingrab.ini");
+    if (savedMeanwhile) {
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config/coingrab")));
+        QVERIFY(writeSettingsFile(home.filePath(saved)));
+    }
     if (how == u"Escape") {
         QVERIFY(m_x->pressKey(form3, QStringLiteral("Escape")));
     } else if (how == u"Cancel") {
@@ -791,11 +800,20 @@ void ProgramTest::firstStartCancelledWritesNothing()
     }
     QCOMPARE(waitForEnd(), 78);
     QVERIFY(m_x->shownWindows().isEmpty());
-    QCOMPARE(entriesUnder(home.path()), QStringList());
     const QByteArray err = m_program.readAllStandardError();
+    QVERIFY2(!err.contains(TestPassword1.toLatin1()), err.constData());
+    if (savedMeanwhile) {
+        QCOMPARE(entriesUnder(home.path()),
+                 (QStringList{QStringLiteral(".config"), QStringLiteral(".config/coingrab"), saved}));
+        QVERIFY2(err.contains("coingrab: no passwords were chosen here, but the settings file “"
+                              + QFile::encodeName(home.filePath(saved))
+                              + "” has appeared meanwhile; it is used the next time Coin Grab starts."),
+                 err.constData());
+        return;
+    }
+    QCOMPARE(entriesUnder(home.path()), QStringList());
     QVERIFY2(err.contains("coingrab: Cannot read the settings file “"), err.constData());
     QVERIFY2(err.contains("coingrab --set-passwords"), err.constData());
-    QVERIFY2(!err.contains(TestPassword1.toLatin1()), err.constData());
 }
 
 // A file that is there, even one that cannot be used, gets the box of
