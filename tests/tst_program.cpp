@@ -4,6 +4,7 @@
 // COINGRAB_WINDOW_MANAGER=openbox, the same again under openbox, whose
 // frames, title bars and close boxes are tried too; its screenshots then
 // go to SCREENSHOT_DIR/openbox and show the frames.
+#include "tests/support/Contrast.h"
 #include "tests/support/DisplayWaits.h"
 #include "tests/support/MouseGame.h"
 #include "tests/support/Sanitizers.h"
@@ -15,8 +16,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +72,8 @@ private Q_SLOTS:
     void destroyedWindowEndsTheProgram();
     void gameWindowDrawsItsFocusAfterAKey_data();
     void gameWindowDrawsItsFocusAfterAKey();
+    void focusStandsOutOnEachPalette_data();
+    void focusStandsOutOnEachPalette();
 
 private:
     // wrapper: a command that runs the program, as {"prlimit", ..., "--"};
@@ -998,6 +1004,136 @@ void ProgramTest::gameWindowDrawsItsFocusAfterAKey()
         }));
     }
     closeWindow(form1);
+    QCOMPARE(waitForEnd(), 0);
+}
+
+namespace {
+
+// How far the focus stands out from the window behind it: of the pixels
+// in `area` that `focused` draws otherwise than `unfocused`, the one that
+// contrasts most with `window`; 1 where none differs.
+double focusContrast(const QImage &focused, const QImage &unfocused, const QRect &area, const QColor &window)
+{
+    double most = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (focused.pixel(x, y) != unfocused.pixel(x, y))
+                most = std::max(most, contrast(focused.pixelColor(x, y), window));
+    return most;
+}
+
+// Only the pixels of `area` within `width` of its edges, where a focus
+// ring is drawn, away from a text cursor blinking inside.
+QImage edgesOnly(QImage image, const QRect &area, int width)
+{
+    QPainter painter(&image);
+    painter.fillRect(area.adjusted(width, width, -width, -width), Qt::magenta);
+    return image;
+}
+
+} // namespace
+
+void ProgramTest::focusStandsOutOnEachPalette_data()
+{
+    // What the program is given, and what that needs on this system.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("qt6ctScheme");
+    QTest::addColumn<QStringList>("needs");
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath)
+        + QStringLiteral("/platformthemes/");
+    QTest::newRow("Fusion light") << QStringList{QStringLiteral("QT_QPA_PLATFORMTHEME=")} << QString()
+                                  << QStringList();
+    QTest::newRow("qt6ct darker") << QStringList{QStringLiteral("QT_QPA_PLATFORMTHEME=qt6ct")}
+                                  << QStringLiteral("/usr/share/qt6ct/colors/darker.conf")
+                                  << QStringList{plugins + QStringLiteral("libqt6ct.so"),
+                                                 QStringLiteral("/usr/share/qt6ct/colors/darker.conf")};
+    for (const char *theme : {"HighContrast", "HighContrastInverse"})
+        QTest::newRow(qPrintable(QStringLiteral("GTK ") + QLatin1String(theme)))
+            << QStringList{QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"),
+                           QStringLiteral("GTK_THEME=") + QLatin1String(theme)}
+            << QString()
+            << QStringList{plugins + QStringLiteral("libqgtk3.so"),
+                           QStringLiteral("/usr/share/themes/HighContrast")};
+}
+
+// The password box, "Check" and the wrong password's OK, each focused and
+// not, on the screen; the focus must stand out at 3:1 from the window.
+void ProgramTest::focusStandsOutOnEachPalette()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, qt6ctScheme);
+    QFETCH(QStringList, needs);
+    for (const QString &needed : std::as_const(needs))
+        if (!QFileInfo::exists(needed))
+            QSKIP(qPrintable(needed + QStringLiteral(" is not installed")));
+    const QTemporaryDir config;
+    environment.append(QStringLiteral("XDG_CONFIG_HOME=") + config.path());
+    if (!qt6ctScheme.isEmpty()) {
+        QVERIFY(QDir(config.path()).mkpath(QStringLiteral("qt6ct")));
+        QFile conf(config.filePath(QStringLiteral("qt6ct/qt6ct.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[Appearance]\ncolor_scheme_path=" + qt6ctScheme.toUtf8()
+                   + "\ncustom_palette=true\nstyle=Fusion\n");
+    }
+    // Each window gets the focus as from a window manager, and the pointer
+    // stays away from the buttons, which light up under it.
+    const auto focusAlone = [&](XWindowId window) {
+        return m_x->xdotool(
+                   {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)})
+            && m_x->xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    };
+    QVERIFY(start(m_settings, environment));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    QVERIFY(focusAlone(form2));
+    const QPoint origin = m_x->geometry(form2).topLeft();
+    const QImage boxFocused = m_x->settledScreen();
+    // The window's own colour, right of the password box's top.
+    const QColor window = boxFocused.pixelColor(origin + QPoint(640, 10));
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    save(boxFocused, QStringLiteral("focus-") + name, framed(form2));
+    if (!qt6ctScheme.isEmpty() || environment.contains(QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"))) {
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        if (window == fusion->standardPalette().color(QPalette::Window)) {
+            closeWindow(form2);
+            QCOMPARE(waitForEnd(), 0);
+            QSKIP("the program gets Fusion's own palette here");
+        }
+    }
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("Tab")));
+    QVERIFY(waitFor(5000, [&] { return m_x->settledScreen() != boxFocused; }));
+    const QImage checkFocused = m_x->settledScreen();
+    const QRect box = QRect(0, 40, 649, 121).translated(origin);
+    const QRect check = QRect(288, 200, 81, 33).translated(origin);
+    const double boxRing = focusContrast(edgesOnly(boxFocused, box, 2), edgesOnly(checkFocused, box, 2), box,
+                                         window);
+    const double checkRing = focusContrast(checkFocused, boxFocused, check, window);
+
+    // The wrong password's box, opened by a key: its OK button, the lowest
+    // thing drawn in it, has the focus, and Fusion draws it so even after
+    // a click. Its left side is measured, away from the round corners.
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("space")));
+    const XWindowId message = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+    QVERIFY(message);
+    QVERIFY(focusAlone(message));
+    const QImage okFocused = m_x->settledScreen();
+    save(okFocused, QStringLiteral("focus-") + name + QStringLiteral("-box"), framed(message));
+    const QRect messageArea = m_x->geometry(message);
+    QRect ok;
+    for (int y = messageArea.top() + messageArea.height() * 3 / 5; y <= messageArea.bottom(); ++y)
+        for (int x = messageArea.left(); x <= messageArea.right(); ++x)
+            if (okFocused.pixelColor(x, y) != window)
+                ok |= QRect(x, y, 1, 1);
+    QVERIFY(ok.height() > 8);
+    double okRing = 1;
+    for (int y = ok.top() + ok.height() / 4; y <= ok.bottom() - ok.height() / 4; ++y)
+        okRing = std::max(okRing, contrast(okFocused.pixelColor(ok.left(), y), window));
+    QVERIFY2(boxRing >= 3, qPrintable(QStringLiteral("password box %1:1").arg(boxRing, 0, 'f', 2)));
+    QVERIFY2(checkRing >= 3, qPrintable(QStringLiteral("Check %1:1").arg(checkRing, 0, 'f', 2)));
+    QVERIFY2(okRing >= 3, qPrintable(QStringLiteral("OK %1:1").arg(okRing, 0, 'f', 2)));
+    QVERIFY(m_x->pressKey(message, QStringLiteral("Return")));
+    QVERIFY(m_x->waitUntilGone(QStringLiteral("Coin Grab")));
+    closeWindow(form2);
     QCOMPARE(waitForEnd(), 0);
 }
 
