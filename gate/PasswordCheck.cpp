@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "gate/PasswordCheck.h"
 
+#include <QMetaObject>
 #include <QScopeGuard>
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <future>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,4 +48,146 @@ CheckResult PasswordCheck(const Settings &settings, const QString &text)
     if (first)
         return CheckResult::FirstPassword;
     return second ? CheckResult::SecondPassword : CheckResult::NoMatch;
+}
+
+namespace {
+
+// A copy of the typed text's bytes that wipes itself when it goes. Moving
+// it moves the pointer alone, so that no stray copy of the bytes is left
+// where it was, as a short std::string's would be.
+class SecretBytes {
+public:
+    explicit SecretBytes(std::string_view bytes)
+        : m_size(bytes.size())
+        , m_bytes(std::make_unique<char[]>(std::max<size_t>(bytes.size(), 1)))
+    {
+        std::memcpy(m_bytes.get(), bytes.data(), bytes.size());
+    }
+    SecretBytes(SecretBytes &&) noexcept = default;
+    SecretBytes &operator=(SecretBytes &&) = delete;
+    ~SecretBytes() { wipe(); }
+
+    std::string_view view() const { return {m_bytes.get(), m_bytes ? m_size : 0}; }
+    void wipe()
+    {
+        if (m_bytes)
+            sodium_memzero(m_bytes.get(), m_size);
+    }
+
+private:
+    size_t m_size;
+    std::unique_ptr<char[]> m_bytes;
+};
+
+// One hash to check: Password1's (0) or Password2's (1).
+struct Derivation {
+    int which;
+    PasswordHash hash;
+};
+
+} // namespace
+
+// What the derivations and the object that waits for them share; the
+// derivations hold it as long as they run, the object until it goes.
+struct PasswordChecking::Shared {
+    std::mutex mutex;
+    // Null once the check is abandoned; else where the answer goes.
+    PasswordChecking *owner = nullptr;
+    int running = 2;
+    std::array<bool, 2> matches{};
+    std::array<std::optional<std::string>, 2> failures;
+
+    // The last derivation to end sends the answer to the owner's thread;
+    // under the lock, so that the owner cannot go meanwhile.
+    void ended(const Derivation &derivation, bool match, std::optional<std::string> failure)
+    {
+        const std::lock_guard lock(mutex);
+        matches[size_t(derivation.which)] = match;
+        failures[size_t(derivation.which)] = std::move(failure);
+        if (--running == 0 && owner)
+            QMetaObject::invokeMethod(
+                owner, [owner = owner] { owner->deliver(); }, Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+void derive(const std::shared_ptr<PasswordChecking::Shared> &shared,
+            const std::vector<Derivation> &derivations, SecretBytes text)
+{
+    std::vector<std::pair<bool, std::optional<std::string>>> outcomes;
+    for (const Derivation &derivation : derivations) {
+        try {
+            outcomes.emplace_back(derivation.hash.verifies(text.view()), std::nullopt);
+        } catch (const std::exception &error) {
+            outcomes.emplace_back(false, error.what());
+        }
+    }
+    // Gone before the answer, which may end the process.
+    text.wipe();
+    for (size_t i = 0; i < derivations.size(); ++i)
+        shared->ended(derivations[i], outcomes[i].first, std::move(outcomes[i].second));
+}
+
+// Whether a thread of its own took the derivations; it never is waited for.
+bool deriveOnThread(const std::shared_ptr<PasswordChecking::Shared> &shared,
+                    const std::vector<Derivation> &derivations, std::string_view text)
+{
+    try {
+        std::thread(derive, shared, derivations, SecretBytes(text)).detach();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
+} // namespace
+
+PasswordChecking::PasswordChecking(const Settings &settings, const QString &text, QObject *parent)
+    : QObject(parent)
+    , m_shared(std::make_shared<Shared>())
+{
+    m_shared->owner = this;
+    // A lone surrogate equals no password, as in PasswordCheck.
+    if (!text.isValidUtf16()) {
+        m_shared->running = 0;
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(); }, Qt::QueuedConnection);
+        return;
+    }
+    QByteArray typed = text.toUtf8();
+    const auto wipe = qScopeGuard([&] { sodium_memzero(typed.data(), size_t(typed.size())); });
+    const std::string_view bytes(typed.constData(), size_t(typed.size()));
+    const Derivation first{0, settings.Password1};
+    const Derivation second{1, settings.Password2};
+    // With one thread to be had, it takes both, one after the other.
+    if (!deriveOnThread(m_shared, {second}, bytes)) {
+        if (!deriveOnThread(m_shared, {first, second}, bytes))
+            derive(m_shared, {first, second}, SecretBytes(bytes));
+    } else if (!deriveOnThread(m_shared, {first}, bytes)) {
+        derive(m_shared, {first}, SecretBytes(bytes));
+    }
+}
+
+PasswordChecking::~PasswordChecking()
+{
+    // Once this is null no derivation sends an answer; one sent already is
+    // dropped with this object's events.
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->owner = nullptr;
+}
+
+void PasswordChecking::deliver()
+{
+    CheckAnswer answer;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        const auto &failures = m_shared->failures;
+        answer.failure = failures[0] ? failures[0] : failures[1];
+        if (m_shared->matches[0])
+            answer.result = CheckResult::FirstPassword;
+        else if (m_shared->matches[1])
+            answer.result = CheckResult::SecondPassword;
+    }
+    Q_EMIT answered(answer);
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 Q_DECLARE_METATYPE(CheckResult)
 
@@ -143,6 +146,9 @@ private Q_SLOTS:
     void verifiesAtTheHashOwnCost();
     void failedHashIsNoWrongPassword_data();
     void failedHashIsNoWrongPassword();
+    void answerComesOnTheWindowThread_data();
+    void answerComesOnTheWindowThread();
+    void abandonedCheckTouchesNothingFreed();
 };
 
 void PasswordCheckTest::check_data()
@@ -283,6 +289,89 @@ void PasswordCheckTest::failedHashIsNoWrongPassword()
         }
     }
     QCOMPARE(failure, QStringLiteral("not enough memory"));
+
+    // The same answer without waiting for it, from the derivations' threads.
+    std::optional<CheckAnswer> answer;
+    {
+        const AddressSpaceLimit limit(256 << 20);
+        QVERIFY(limit.isSet());
+        const PasswordChecking check(settings, TestPassword1);
+        connect(&check, &PasswordChecking::answered, this, [&](const CheckAnswer &given) { answer = given; });
+        QTRY_VERIFY(answer);
+    }
+    QCOMPARE(answer->failure.value_or("checked"), "not enough memory");
+}
+
+namespace {
+
+// How many threads this process has.
+int threadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+} // namespace
+
+void PasswordCheckTest::answerComesOnTheWindowThread_data()
+{
+    check_data();
+}
+
+// The check that does not wait answers as PasswordCheck does, once, on the
+// thread that waits for it, from its event loop; every copy of the text
+// is wiped before it is freed, on whichever thread.
+void PasswordCheckTest::answerComesOnTheWindowThread()
+{
+    QFETCH(QString, text);
+    QFETCH(CheckResult, expected);
+    const Settings &settings = testSettings();
+    QByteArray typed = text.toUtf8();
+    std::vector<std::pair<QThread *, CheckAnswer>> answers;
+    {
+        const FreeWatch watch(typed);
+        QObject receiver;
+        const auto *check = new PasswordChecking(settings, text, &receiver);
+        connect(
+            check, &PasswordChecking::answered, &receiver,
+            [&](const CheckAnswer &answer) { answers.emplace_back(QThread::currentThread(), answer); },
+            Qt::DirectConnection);
+        QVERIFY(answers.empty());
+        QTRY_COMPARE(answers.size(), size_t(1));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(!freedUnwiped, "a block freed by the check still held the typed text");
+    std::memset(typed.data(), 0, size_t(typed.size()));
+    QCOMPARE(answers.size(), size_t(1));
+    QCOMPARE(answers.front().first, QThread::currentThread());
+    QCOMPARE(answers.front().second.failure, std::nullopt);
+    QCOMPARE(answers.front().second.result, expected);
+}
+
+// A check whose receiver goes while it runs, as when its window is closed:
+// nothing waits for the derivations, which end on their own without
+// touching what is gone (the receiver, the settings) and answer no one.
+void PasswordCheckTest::abandonedCheckTouchesNothingFreed()
+{
+    const int before = threadCount();
+    auto settings = std::make_unique<Settings>(testSettings(HashCost::Costly));
+    auto receiver = std::make_unique<QObject>();
+    bool answered = false;
+    const auto *check = new PasswordChecking(*settings, TestPassword1, receiver.get());
+    connect(check, &PasswordChecking::answered, this, [&] { answered = true; });
+    // Both derivations run on threads of their own, and still run after.
+    QCOMPARE(threadCount(), before + 2);
+    receiver.reset();
+    settings.reset();
+    QCOMPARE(threadCount(), before + 2);
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 60000);
+    QCoreApplication::processEvents();
+    QVERIFY(!answered);
 }
 
 QTEST_GUILESS_MAIN(PasswordCheckTest)

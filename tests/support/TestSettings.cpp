@@ -12,11 +12,12 @@ PasswordHash testHash(const QString &password, HashCost cost)
     const QByteArray bytes = password.toUtf8();
     if (cost == HashCost::Program)
         return PasswordHash::make(bytes.toStdString());
+    const bool costly = cost == HashCost::Costly;
     std::array<char, crypto_pwhash_STRBYTES> text{};
     if (sodium_init() < 0
         || crypto_pwhash_argon2id_str(text.data(), bytes.constData(), size_t(bytes.size()),
-                                      crypto_pwhash_argon2id_OPSLIMIT_MIN,
-                                      crypto_pwhash_argon2id_MEMLIMIT_MIN)
+                                      costly ? 4 : crypto_pwhash_argon2id_OPSLIMIT_MIN,
+                                      costly ? size_t(256) << 20 : crypto_pwhash_argon2id_MEMLIMIT_MIN)
             != 0)
         qFatal("cannot hash a test password");
     return PasswordHash::parse(text.data()).value();
@@ -27,6 +28,10 @@ const Settings &testSettings(HashCost cost)
     if (cost == HashCost::Lowest) {
         static const Settings lowest{testHash(TestPassword1, cost), testHash(TestPassword2, cost)};
         return lowest;
+    }
+    if (cost == HashCost::Costly) {
+        static const Settings costly{testHash(TestPassword1, cost), testHash(TestPassword2, cost)};
+        return costly;
     }
     static const Settings program{testHash(TestPassword1, cost), testHash(TestPassword2, cost)};
     return program;

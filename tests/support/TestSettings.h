@@ -14,6 +14,10 @@ inline const QString TestPassword2 = QStringLiteral("TREASURES");
 enum class HashCost {
     Program, // what the program makes: a check takes tens of milliseconds
     Lowest, // libsodium's lowest: a check takes microseconds, for tests that check thousands
+    // 256 MiB and 4 passes: a check takes long enough to watch the window
+    // meanwhile (half a second); a wrong password's two derivations at once
+    // need 512 MiB.
+    Costly,
 };
 
 // A fresh hash of `password`, with a random salt.
