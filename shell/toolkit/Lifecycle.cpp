@@ -10,8 +10,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -117,6 +115,17 @@ void workAhead(QWidget *window, std::vector<WorkStep> steps)
 
 namespace {
 
+// The X11 protocol's DestroyNotify event, as xcb hands it over
+// (xcb_destroy_notify_event_t), whose headers the build does not need.
+struct DestroyNotify {
+    quint8 responseType; // 17, with the top bit set when another client sent it
+    quint8 pad;
+    quint16 sequence;
+    quint32 event;
+    quint32 window;
+};
+constexpr quint8 DestroyNotifyCode = 17;
+
 // Qt's own windows get a DestroyNotify too when Qt destroys them, but by
 // then their QWindow has no platform window, or one of another ID.
 class DestroyedWindowWatch : public QAbstractNativeEventFilter {
@@ -125,10 +134,10 @@ public:
     {
         if (eventType != "xcb_generic_event_t")
             return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+        const auto *event = static_cast<const DestroyNotify *>(message);
+        if ((event->responseType & 0x7f) != DestroyNotifyCode)
             return false;
-        const xcb_window_t destroyed = static_cast<const xcb_destroy_notify_event_t *>(message)->window;
+        const quint32 destroyed = event->window;
         const auto windows = QGuiApplication::allWindows();
         for (const QWindow *window : windows) {
             if (!window->handle() || window->winId() != WId(destroyed))
