@@ -23,8 +23,10 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -262,7 +264,27 @@ enum class Fixture {
     NoRoomForFiles, // a file size limit of 0 for the program, which ignores SIGXFSZ
     SmallFileSizeLimit, // a file size limit of 100 bytes, as prlimit --fsize=100 sets it
     NoProc, // the program in a mount namespace of its own with an empty tmpfs over /proc
+    AppendOnlyFolder, // the test's folder itself, as chattr +a makes it
 };
+
+// Sets or clears the append-only attribute of `folder` (chattr +a, -a);
+// a reason to skip where it cannot be set.
+QString setAppendOnly(const QString &folder, bool appendOnly)
+{
+    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = appendOnly ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    const int error = errno;
+    if (fd >= 0)
+        close(fd);
+    return done ? QString()
+                : QStringLiteral("an append-only folder needs root and a file system that has one: %1")
+                      .arg(qt_error_string(error));
+}
 
 // The status with which a child ends where it cannot hide /proc.
 constexpr int CannotHideProc = 125;
@@ -323,6 +345,8 @@ QString make(Fixture fixture, const QString &dir)
     case Fixture::SmallFileSizeLimit:
     case Fixture::NoProc:
         return {};
+    case Fixture::AppendOnlyFolder:
+        return setAppendOnly(dir, true);
     case Fixture::Fifo:
         return done(mkfifo((root + "fifo.ini").constData(), 0600) == 0, "a FIFO");
     case Fixture::Device:
@@ -884,6 +908,12 @@ void CommandLineTest::setPasswordsRefuses_data()
         << QByteArray("“%dir/new.ini”: the file, 335 bytes, is larger than this "
                       "program may write: its limit on the size of a file is "
                       "100 bytes (File too large); nothing was saved");
+    // The rename could not take the temporary name from the folder, which
+    // could not be removed either.
+    QTest::newRow("an append-only folder, with --force")
+        << FourLines << forced("old.ini") << none << Fixture::AppendOnlyFolder << at("old.ini") << 74
+        << QByteArray("“%dir/old.ini”: its folder is append-only (lsattr -d shows “a”), so a file can be "
+                      "added to it but none replaced; nothing was saved");
     QTest::newRow("a file size limit, with --force")
         << FourLines << forced("old.ini") << none << Fixture::SmallFileSizeLimit << at("old.ini") << 74
         << QByteArray("its limit on the size of a file is 100 bytes");
@@ -909,6 +939,10 @@ void CommandLineTest::setPasswordsRefuses()
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder/inside")));
     QFile old(dir.filePath(QStringLiteral("old.ini")));
     QVERIFY(writeSettingsFile(old.fileName(), "Password1 = kept\n"));
+    const auto removable = qScopeGuard([&] {
+        if (fixture == Fixture::AppendOnlyFolder)
+            setAppendOnly(dir.path(), false);
+    });
     if (const QString reason = make(fixture, dir.path()); !reason.isEmpty())
         QSKIP(qPrintable(reason));
     const QStringList before = entriesOf(dir.path());
@@ -1017,6 +1051,9 @@ void CommandLineTest::setPasswordsSavesWhereItIsTold_data()
     // The file made under no name is linked another way.
     QTest::newRow("without /proc") << QStringLiteral("new.ini") << Fixture::NoProc << false;
     QTest::newRow("without /proc, replaced") << QStringLiteral("old.ini") << Fixture::NoProc << true;
+    // Linked straight to its name, a new file needs no name removed.
+    QTest::newRow("a new file in an append-only folder")
+        << QStringLiteral("new.ini") << Fixture::AppendOnlyFolder << false;
 }
 
 void CommandLineTest::setPasswordsSavesWhereItIsTold()
@@ -1029,6 +1066,10 @@ void CommandLineTest::setPasswordsSavesWhereItIsTold()
     QVERIFY(writeSettingsFile(dir.filePath(QStringLiteral("old.ini")), "Password1 = old\n"));
     if (force && name != QStringLiteral("old.ini"))
         QVERIFY(writeSettingsFile(path, "Password1 = old\n"));
+    const auto removable = qScopeGuard([&] {
+        if (fixture == Fixture::AppendOnlyFolder)
+            setAppendOnly(dir.path(), false);
+    });
     if (const QString reason = make(fixture, dir.path()); !reason.isEmpty())
         QSKIP(qPrintable(reason));
     const QList<qint64> was = whatIs(path);
