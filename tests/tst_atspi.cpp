@@ -153,6 +153,8 @@ void AtSpiTest::initTestCase()
 {
     if (const QString missing = AtSpiSession::missing(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
+    if (const QString missing = XServer::missing(XServer::WindowManager::Openbox); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     QProcess pyatspi;
     pyatspi.start(QStringLiteral(ATSPI_PYTHON), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
     if (!pyatspi.waitForFinished(20000) || pyatspi.exitStatus() != QProcess::NormalExit

@@ -109,7 +109,10 @@ private:
 void ProgramTest::initTestCase()
 {
     const bool openbox = qEnvironmentVariable("COINGRAB_WINDOW_MANAGER") == u"openbox";
-    m_x = std::make_unique<XServer>(openbox ? XServer::WindowManager::Openbox : XServer::WindowManager::None);
+    const auto windowManager = openbox ? XServer::WindowManager::Openbox : XServer::WindowManager::None;
+    if (const QString missing = XServer::missing(windowManager, {QStringLiteral("xclip")}); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    m_x = std::make_unique<XServer>(windowManager);
     QVERIFY2(m_x->isRunning(), qPrintable(m_x->error()));
     m_screenshots = QStringLiteral(SCREENSHOT_DIR) + (openbox ? QStringLiteral("/openbox") : QString());
     QVERIFY(QDir().mkpath(m_screenshots));

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -92,6 +93,19 @@ int ignoreGoneWindows(Display *display, XErrorEvent *error)
 }
 
 } // namespace
+
+QString XServer::missing(WindowManager windowManager, const QStringList &tools)
+{
+    QStringList wanted{QStringLiteral("Xvfb"), QStringLiteral("xdotool")};
+    if (windowManager == WindowManager::Openbox)
+        wanted << QStringLiteral("openbox");
+    QStringList absent;
+    for (const QString &tool : wanted + tools)
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            absent << tool;
+    return absent.isEmpty() ? QString()
+                            : QStringLiteral("not installed: ") + absent.join(QStringLiteral(", "));
+}
 
 XServer::XServer(WindowManager windowManager)
 {

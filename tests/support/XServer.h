@@ -29,6 +29,9 @@ public:
     // Starts Xvfb on a free display, and the window manager on it once it
     // is up; check isRunning().
     explicit XServer(WindowManager windowManager = WindowManager::None);
+    // What of the server, the window manager and xdotool, or of `tools`
+    // besides, is not installed, said in a line; empty when all are.
+    static QString missing(WindowManager windowManager, const QStringList &tools = {});
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
