@@ -1072,6 +1072,8 @@ void CommandLineTest::setPasswordsSavesWhereItIsTold()
     });
     if (const QString reason = make(fixture, dir.path()); !reason.isEmpty())
         QSKIP(qPrintable(reason));
+    if (fixture == Fixture::NoProc && AddressSanitizerBuild)
+        QSKIP("LeakSanitizer cannot check a program that has no /proc");
     const QList<qint64> was = whatIs(path);
     const QStringList before = entriesOf(dir.path());
 
