@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -417,6 +418,8 @@ private Q_SLOTS:
     void setPasswordsSavesWhereItIsTold_data();
     void setPasswordsSavesWhereItIsTold();
     void setPasswordsForceReplacesAtOnce();
+    void signalWhileReplacingLeavesNoCopy_data();
+    void signalWhileReplacingLeavesNoCopy();
     void namesInBytesReachTheFile_data();
     void namesInBytesReachTheFile();
     void noHomeFolderIsTold_data();
@@ -1128,6 +1131,58 @@ void CommandLineTest::setPasswordsForceReplacesAtOnce()
     const Settings settings = loadSettings(link.toUtf8());
     QCOMPARE(PasswordCheck(settings, TestPassword1), CheckResult::FirstPassword);
     QCOMPARE(PasswordCheck(settings, TestPassword2), CheckResult::SecondPassword);
+}
+
+void CommandLineTest::signalWhileReplacingLeavesNoCopy_data()
+{
+    QTest::addColumn<QByteArray>("call"); // the system call at which the signal comes
+    QTest::addColumn<QByteArray>("fault"); // strace's injection besides the signal
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<bool>("saved");
+    for (const char *signal : {"TERM", "INT", "HUP", "ALRM", "PIPE"}) {
+        // Once the temporary name is given.
+        QTest::addRow("SIG%s at the temporary link", signal)
+            << QByteArray("linkat") << QByteArray() << QByteArray(signal) << true;
+        // At a rename that fails, whose temporary name then goes.
+        QTest::addRow("SIG%s at a failed rename", signal)
+            << QByteArray("renameat") << QByteArray(":error=EIO") << QByteArray(signal) << false;
+    }
+}
+
+// A signal between linking the new file under its temporary name and
+// renaming it over the old one, or removing that name again, sent there
+// by strace, waits until then: the program ends by it, and no copy of the
+// new hashes is left beside the file.
+void CommandLineTest::signalWhileReplacingLeavesNoCopy()
+{
+    QFETCH(QByteArray, call);
+    QFETCH(QByteArray, fault);
+    QFETCH(QByteArray, signal);
+    QFETCH(bool, saved);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    if (AddressSanitizerBuild)
+        QSKIP("LeakSanitizer does not work under ptrace");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.ini"));
+    QVERIFY(writeSettingsFile(path, "Password1 = old\n"));
+    const Run run = runWithBytes({"-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                  "inject=" + call + fault + ":signal=" + signal, COINGRAB_BINARY,
+                                  "--set-passwords", "--force", "--config", QFile::encodeName(path)},
+                                 FourLines, {}, {}, {}, QFile::encodeName(strace));
+    if (run.status > 0 && run.err.contains("PTRACE"))
+        QSKIP(qPrintable(QStringLiteral("strace cannot trace here: ") + QString::fromLocal8Bit(run.err)));
+    // strace ends by the signal that ended the program.
+    QVERIFY2(run.status == -1, run.err.constData());
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("c.ini")});
+    if (saved) {
+        QCOMPARE(PasswordCheck(loadSettings(path.toUtf8()), TestPassword1), CheckResult::FirstPassword);
+    } else {
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("Password1 = old\n"));
+    }
 }
 
 void CommandLineTest::namesInBytesReachTheFile_data()
