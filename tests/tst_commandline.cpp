@@ -307,7 +307,10 @@ void hideProc(const QByteArray &userMap, const QByteArray &groupMap)
         && (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny")
             || !put("/proc/self/uid_map", userMap) || !put("/proc/self/gid_map", groupMap)))
         _exit(CannotHideProc);
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+    // Nothing mounted here may reach the test's own namespace. In a chroot
+    // its root is no mount point, and /proc alone is made so.
+    if ((mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+         && mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         || mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
         _exit(CannotHideProc);
 }
@@ -1090,7 +1093,7 @@ void CommandLineTest::setPasswordsSavesWhereItIsTold()
             hideProc(userMap, groupMap);
     });
     if (fixture == Fixture::NoProc && run.status == CannotHideProc)
-        QSKIP("neither root nor a user namespace can have a mount namespace of its own here");
+        QSKIP("no mount namespace with /proc hidden can be had here, as root or in a user namespace");
     QVERIFY2(run.status == 0, run.err.constData());
     QStringList expected = before;
     if (!expected.contains(name))
