@@ -3,10 +3,12 @@
 
 #include "shell/core/Failure.h"
 #include "shell/toolkit/Accessibility.h"
+#include "shell/toolkit/InputHold.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/SecretTextBox.h"
 #include "shell/toolkit/Toolkit.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
 
 Form2::Form2(Settings settings, std::function<void()> openGame)
@@ -37,6 +39,8 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     Toolkit::onSignal(Command1, &QPushButton::clicked, this, &Form2::onCheckClicked);
 }
 
+Form2::~Form2() = default;
+
 QString Form2::wrongPasswordMessage()
 {
     return tr("That is not an accepted password.\n"
@@ -51,17 +55,30 @@ std::vector<Toolkit::WorkStep> Form2::preparation()
     }};
 }
 
+// The derivations run off this thread, which goes back to the event loop:
+// the window keeps drawing and hears a close request, while the box and
+// "Check" take no input until the answer.
 void Form2::onCheckClicked()
 {
-    CheckResult result;
-    try {
-        result = PasswordCheck(m_settings, Text1->text());
-    } catch (const PasswordCheckFailure &failure) {
+    // As when "Check" is pressed through a screen reader, which no filter sees.
+    if (m_check)
+        return;
+    m_check = std::make_unique<PasswordChecking>(m_settings, Text1->text());
+    Toolkit::onSignal(m_check.get(), &PasswordChecking::answered, this, &Form2::onChecked);
+    m_inputHold = std::make_unique<Toolkit::InputHold>(this, BusyCursorDelayMs);
+}
+
+void Form2::onChecked(const CheckAnswer &answer)
+{
+    // The check is in the middle of sending this answer: it goes later.
+    m_check.release()->deleteLater();
+    m_inputHold.reset();
+    if (answer.failure) {
         // Not a wrong password: the program cannot go on without a check.
         throw Failure(ExitFailure,
-                      tr("Could not check the password (%1).").arg(QString::fromLocal8Bit(failure.what())));
+                      tr("Could not check the password (%1).").arg(QString::fromLocal8Bit(*answer.failure)));
     }
-    switch (result) {
+    switch (answer.result) {
     case CheckResult::FirstPassword:
     case CheckResult::SecondPassword:
         hide();
@@ -71,4 +88,13 @@ void Form2::onCheckClicked()
         m_wrongPassword.show();
         return;
     }
+}
+
+// Closed while a check runs, the window ends the program as at rest: the
+// answer, which would open a window, is not waited for.
+void Form2::closeEvent(QCloseEvent *event)
+{
+    m_check.reset();
+    m_inputHold.reset();
+    QWidget::closeEvent(event);
 }

@@ -154,9 +154,11 @@ void AccessibilityTest::cleanup()
 
 Form1 *AccessibilityTest::openGame()
 {
-    passwordBox(m_windows->passwordWindow())->setText(TestPassword1);
-    checkButton(m_windows->passwordWindow())->click();
-    return m_windows->gameWindow();
+    Form2 *form2 = m_windows->passwordWindow();
+    passwordBox(form2)->setText(TestPassword1);
+    checkButton(form2)->click();
+    return QTest::qWaitFor([form2] { return !form2->isChecking(); }, 10000) ? m_windows->gameWindow()
+                                                                            : nullptr;
 }
 
 QStringList AccessibilityTest::namesInTree()

@@ -113,6 +113,8 @@ private:
     QPushButton *command1() const { return checkButton(form2()); }
     QAction *revealToggle() const { return ::revealToggle(form2()); }
     QColor revealIconColour() const;
+    // Presses "Check" and waits for its answer, boxes included.
+    void check();
     void typeAndCheck(const QString &text);
 
     std::unique_ptr<Windows> m_windows;
@@ -146,10 +148,16 @@ QColor Form2Test::revealIconColour() const
     return strongest;
 }
 
+void Form2Test::check()
+{
+    QTest::mouseClick(command1(), Qt::LeftButton);
+    QTRY_VERIFY(!form2()->isChecking());
+}
+
 void Form2Test::typeAndCheck(const QString &text)
 {
     QTest::keyClicks(text1(), text);
-    QTest::mouseClick(command1(), Qt::LeftButton);
+    check();
 }
 
 void Form2Test::showsItsControlsInPlace()
@@ -259,15 +267,15 @@ void Form2Test::wrongPasswordKeepsWindowAsItWas()
         shownBoxes.emplace_back(shown, shown->size());
     });
     std::vector<QMessageBox *> readyBoxes;
-    const auto check = [&] {
+    const auto checkOnce = [&] {
         readyBoxes.push_back(form2()->findChild<QMessageBox *>());
-        QTest::mouseClick(command1(), Qt::LeftButton);
+        check();
     };
     QTest::keyClicks(text1(), typed);
-    check();
+    checkOnce();
     if (prepared)
         QTRY_VERIFY(form2()->findChild<QMessageBox *>());
-    check();
+    checkOnce();
     QCOMPARE(watcher.boxes().size(), size_t(2));
     const SeenBox &box = watcher.boxes().front();
     QVERIFY2(box.isPlainProgramBox(), qPrintable(box.described()));

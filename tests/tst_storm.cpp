@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -130,6 +131,7 @@ private:
     void watchGame();
     void burst();
     void step();
+    void whileChecking();
     void watch();
     void stepInBox();
     Action pick(std::span<const Weighted> actions);
@@ -357,7 +359,34 @@ void Storm::step()
     done(action,
          last ? requestClose(window)
               : (this->*pick(window == gate() ? std::span(GateActions) : std::span(GameActions)))(window));
+    if (gate() && gate()->isChecking())
+        whileChecking();
     checkAction(before, m_run.closeRequested);
+}
+
+// While a check runs, input to the password window changes nothing: no
+// text, no focus, no second check. Its answer, a box included, is then
+// waited for before the action is judged.
+void Storm::whileChecking()
+{
+    static constexpr std::array<Weighted, 3> RefusedActions{{
+        {2, &Storm::clickControl},
+        {2, &Storm::pressKey},
+        {1, &Storm::typeText},
+    }};
+    const QString typed = typedText();
+    QWidget *focus = QApplication::focusWidget();
+    const int action = begin();
+    done(action, (this->*pick(RefusedActions))(gate()) + QStringLiteral(" (checking)"));
+    if (typedText() != typed || QApplication::focusWidget() != focus)
+        fail(QStringLiteral("input reached the password window while a check ran"));
+    m_driver.stop();
+    const QDeadlineTimer deadline(WatchdogMs);
+    while (gate() && gate()->isChecking() && !deadline.hasExpired())
+        QTest::qWait(1);
+    watchGame();
+    if (!m_run.ended && m_failure.isEmpty())
+        m_driver.start();
 }
 
 // Once a turn of the event loop, the nested ones of a box included.
