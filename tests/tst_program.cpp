@@ -110,7 +110,8 @@ void ProgramTest::initTestCase()
 {
     const bool openbox = qEnvironmentVariable("COINGRAB_WINDOW_MANAGER") == u"openbox";
     const auto windowManager = openbox ? XServer::WindowManager::Openbox : XServer::WindowManager::None;
-    if (const QString missing = XServer::missing(windowManager, {QStringLiteral("xclip")}); !missing.isEmpty())
+    if (const QString missing = XServer::missing(windowManager, {QStringLiteral("xclip")});
+        !missing.isEmpty())
         QSKIP(qPrintable(missing));
     m_x = std::make_unique<XServer>(windowManager);
     QVERIFY2(m_x->isRunning(), qPrintable(m_x->error()));
