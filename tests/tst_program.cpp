@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -31,11 +32,16 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <set>
+#include <vector>
 
 // Last, and None undone: Xlib makes it a macro, and here it is also
 // XServer's lack of a window manager.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 #undef None
 
 class ProgramTest : public QObject {
@@ -70,6 +76,10 @@ private Q_SLOTS:
     void everyWindowCarriesTheDesktopFileClass();
     void destroyedWindowEndsTheProgram_data();
     void destroyedWindowEndsTheProgram();
+    void windowAnswersWhileChecking_data();
+    void windowAnswersWhileChecking();
+    void closeWhileCheckingEndsTheProgram_data();
+    void closeWhileCheckingEndsTheProgram();
     void gameWindowDrawsItsFocusAfterAKey_data();
     void gameWindowDrawsItsFocusAfterAKey();
     void focusStandsOutOnEachPalette_data();
@@ -1009,6 +1019,347 @@ void ProgramTest::gameWindowDrawsItsFocusAfterAKey()
     }
     closeWindow(form1);
     QCOMPARE(waitForEnd(), 0);
+}
+
+namespace {
+
+// A connection of the test's own to the X server, which sees what the
+// program shows as the server does, in the order it does: each change of
+// the cursor on the screen (XFixes) and each window mapped, after the
+// input it sends itself (XTest), so that what a click set going is told
+// from what came before it.
+class DisplayWatch {
+public:
+    struct Cursor {
+        unsigned long serial;
+        QString name;
+    };
+
+    explicit DisplayWatch(const QString &display)
+        : m_display(XOpenDisplay(display.toLatin1().constData()))
+    {
+        int error = 0;
+        if (!m_display || !XFixesQueryExtension(m_display, &m_fixesEvent, &error))
+            return;
+        const Window root = DefaultRootWindow(m_display);
+        XFixesSelectCursorInput(m_display, root, XFixesDisplayCursorNotifyMask);
+        XSelectInput(m_display, root, SubstructureNotifyMask);
+        XSync(m_display, False);
+        m_seenBefore.insert(currentCursor().serial);
+    }
+    ~DisplayWatch()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    DisplayWatch(const DisplayWatch &) = delete;
+    DisplayWatch &operator=(const DisplayWatch &) = delete;
+
+    bool isOpen() const { return m_display && m_fixesEvent != 0; }
+
+    // Hears of `window` unmapped before the cursor over it changes: under
+    // a window manager the frame, which the root sees, goes only after.
+    void follow(XWindowId window)
+    {
+        XSelectInput(m_display, window, StructureNotifyMask);
+        XSync(m_display, False);
+    }
+
+    // Moves the pointer to `point` on the screen, where the window shows
+    // another cursor than where it is, and waits for the server to show it.
+    bool moveTo(const QPoint &point)
+    {
+        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
+        XSync(m_display, False);
+        return waitFor(5000, [&] {
+            takeEvents();
+            return !m_cursors.empty();
+        });
+    }
+
+    // Presses and releases the first button where the pointer is. Every
+    // cursor shown until then counts as one from before it.
+    void click()
+    {
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+        takeEvents();
+        for (const Cursor &cursor : m_cursors)
+            m_seenBefore.insert(cursor.serial);
+        m_cursors.clear();
+        m_mapped = 0;
+        m_windowsChanged = false;
+    }
+
+    // Presses each key, a keysym name as "Tab" or a capital letter, then
+    // clicks at each point, as fast as the server takes them, with no
+    // change to what counts as after the last click.
+    void pressAndClick(const QStringList &keys, const std::vector<QPoint> &points)
+    {
+        const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        for (const QString &key : keys) {
+            const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(key.toLatin1().constData()));
+            const bool capital = key.size() == 1 && key.front().isUpper();
+            if (capital)
+                XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+            if (capital)
+                XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+        }
+        for (const QPoint &point : points) {
+            XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        }
+        XSync(m_display, False);
+    }
+
+    // What a window manager's close command sends, after what was sent before.
+    void requestClose(XWindowId window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XSync(m_display, False);
+    }
+
+    // Puts a window of the test's own, filled with magenta, over `area`
+    // of the screen, where no window manager frames it.
+    void cover(const QRect &area)
+    {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0xff00ff;
+        m_cover = XCreateWindow(m_display, DefaultRootWindow(m_display), area.x(), area.y(),
+                                unsigned(area.width()), unsigned(area.height()), 0, CopyFromParent,
+                                InputOutput, nullptr, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(m_display, m_cover);
+        XSync(m_display, False);
+    }
+    void uncover()
+    {
+        XDestroyWindow(m_display, m_cover);
+        XSync(m_display, False);
+    }
+
+    QImage grab(const QRect &area) const
+    {
+        XImage *shot = XGetImage(m_display, DefaultRootWindow(m_display), area.x(), area.y(),
+                                 unsigned(area.width()), unsigned(area.height()), AllPlanes, ZPixmap);
+        if (!shot)
+            return {};
+        QImage image(area.size(), QImage::Format_RGB32);
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                image.setPixel(x, y, QRgb(XGetPixel(shot, x, y)) | 0xff000000);
+        XDestroyImage(shot);
+        return image;
+    }
+
+    // Reads what the server has sent so far: each cursor shown since the
+    // last click until a window was first mapped or unmapped after it, and
+    // how many were mapped.
+    void takeEvents()
+    {
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == m_fixesEvent + XFixesCursorNotify && !m_windowsChanged)
+                m_cursors.push_back(
+                    currentCursor(reinterpret_cast<XFixesCursorNotifyEvent &>(event).cursor_serial));
+            else if (event.type == MapNotify && event.xmap.window != m_cover)
+                ++m_mapped;
+            m_windowsChanged = m_windowsChanged || m_mapped > 0
+                || (event.type == UnmapNotify && event.xunmap.window != m_cover);
+        }
+    }
+
+    const std::vector<Cursor> &cursorsSinceClick() const { return m_cursors; }
+    int windowsMappedSinceClick() const { return m_mapped; }
+
+    // The busy cursor, by any of the names that cursor themes give it; or
+    // any cursor not shown before the click, as the frames of a theme's
+    // animated busy cursor or the X server's own watch, which have none.
+    // (A name is the one on the screen when the change is read.)
+    bool isBusy(const Cursor &cursor) const
+    {
+        static const QStringList busyNames{QStringLiteral("wait"), QStringLiteral("watch"),
+                                           QStringLiteral("progress"), QStringLiteral("left_ptr_watch"),
+                                           QStringLiteral("half-busy")};
+        return busyNames.contains(cursor.name) || !m_seenBefore.contains(cursor.serial);
+    }
+    bool busyShown() const
+    {
+        return std::any_of(m_cursors.begin(), m_cursors.end(), [this](const Cursor &c) { return isBusy(c); });
+    }
+    QString described() const
+    {
+        QStringList names;
+        for (const Cursor &cursor : m_cursors)
+            names.append(QStringLiteral("%1 (%2)").arg(cursor.name).arg(cursor.serial));
+        return names.join(QStringLiteral(", "));
+    }
+
+private:
+    // The cursor now on the screen; its name as the theme's file gave it.
+    Cursor currentCursor(unsigned long serial = 0) const
+    {
+        XFixesCursorImage *image = XFixesGetCursorImage(m_display);
+        if (!image)
+            return {serial, {}};
+        Cursor cursor{serial ? serial : image->cursor_serial, QString::fromLatin1(image->name)};
+        XFree(image);
+        return cursor;
+    }
+
+    Display *m_display;
+    int m_fixesEvent = 0;
+    Window m_cover = 0;
+    std::set<unsigned long> m_seenBefore;
+    std::vector<Cursor> m_cursors;
+    int m_mapped = 0;
+    bool m_windowsChanged = false;
+};
+
+// Where the test covers and uncovers the password window: a part of the
+// password box with some of its dots, away from the pointer and the clicks.
+const QRect CoveredPart(10, 60, 150, 80);
+// In the password box, after the end of any text typed here.
+const QPoint PastTheText(560, 100);
+
+} // namespace
+
+void ProgramTest::windowAnswersWhileChecking_data()
+{
+    QTest::addColumn<bool>("costly"); // else the program's own cost
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer"); // the window that answers
+    QTest::newRow("program's cost, wrong password")
+        << false << QStringLiteral("GOLDCOIN") << QStringLiteral("Coin Grab");
+    QTest::newRow("program's cost, first password") << false << TestPassword1 << QStringLiteral("Form1");
+    QTest::newRow("costly, wrong password")
+        << true << QStringLiteral("GOLDCOIN") << QStringLiteral("Coin Grab");
+    QTest::newRow("costly, first password") << true << TestPassword1 << QStringLiteral("Form1");
+}
+
+// The key derivations run off the window thread: meanwhile the window
+// repaints at once, takes no input, and shows the busy cursor after a
+// delay, which a check at the program's own cost never reaches.
+void ProgramTest::windowAnswersWhileChecking()
+{
+    QFETCH(bool, costly);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    const QString settings = m_dir.filePath(QStringLiteral("checking.ini"));
+    QVERIFY(writeSettingsFile(settings, testSettings(costly ? HashCost::Costly : HashCost::Program)));
+    QVERIFY(start(settings));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    QVERIFY(m_x->click(form2, PasswordBox));
+    QVERIFY(m_x->type(form2, typed));
+    DisplayWatch watch(m_x->displayName());
+    QVERIFY(watch.isOpen());
+    watch.follow(form2);
+    const QPoint window = m_x->geometry(form2).topLeft();
+    // The text cursor gives way to the arrow.
+    QVERIFY(watch.moveTo(window + CheckButton));
+    watch.click();
+    if (!costly) {
+        QVERIFY(m_x->waitForWindow(answer));
+        watch.takeEvents();
+        QVERIFY2(!watch.busyShown(), qPrintable(watch.described()));
+    } else {
+        QVERIFY(waitFor(10000, [&] {
+            watch.takeEvents();
+            return watch.busyShown();
+        }));
+        // Drawn again at once when uncovered.
+        const QRect part(window + CoveredPart.topLeft(), CoveredPart.size());
+        const QImage shown = watch.grab(part);
+        watch.cover(part);
+        QVERIFY(waitFor(5000, [&] { return watch.grab(part).pixel(0, 0) == 0xffff00ff; }));
+        QElapsedTimer uncovered;
+        uncovered.start();
+        watch.uncover();
+        QVERIFY(waitFor(5000, [&] { return watch.grab(part) == shown; }));
+        const qint64 repaintMs = uncovered.elapsed();
+        // No input: Tab to the box and one more letter, which would make
+        // it the first password; a click into the box; "Check" again.
+        watch.pressAndClick({QStringLiteral("Tab"), QStringLiteral("End"), QStringLiteral("S")},
+                            {window + PastTheText, window + CheckButton});
+        watch.takeEvents();
+        QVERIFY2(watch.windowsMappedSinceClick() == 0 && !m_x->findWindow(answer),
+                 "the check ended before it could be watched");
+        QCOMPARE_LT(repaintMs, 100);
+        QVERIFY(m_x->waitForWindow(answer));
+    }
+    if (answer == u"Coin Grab") {
+        QVERIFY(m_x->pressKey(m_x->findWindow(answer), QStringLiteral("Return")));
+        QVERIFY(m_x->waitUntilGone(answer));
+        if (costly) {
+            // Still the text that was checked: wrong again, not the first password.
+            QVERIFY(m_x->click(form2, CheckButton));
+            const XWindowId again = m_x->waitForWindow(QStringLiteral("Coin Grab"));
+            QVERIFY2(again, qPrintable(m_x->shownWindows().join(u',')));
+            QVERIFY(m_x->pressKey(again, QStringLiteral("Return")));
+            QVERIFY(m_x->waitUntilGone(QStringLiteral("Coin Grab")));
+        }
+        m_x->requestClose(form2);
+    } else {
+        m_x->requestClose(m_x->findWindow(answer));
+    }
+    QCOMPARE(waitForEnd(), 0);
+}
+
+void ProgramTest::closeWhileCheckingEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("costly");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("program's cost, wrong password") << false << QStringLiteral("GOLDCOIN");
+    QTest::newRow("program's cost, first password") << false << TestPassword1;
+    QTest::newRow("costly, wrong password") << true << QStringLiteral("GOLDCOIN");
+    QTest::newRow("costly, first password") << true << TestPassword1;
+}
+
+// A close request while a check runs ends the program as at rest: the
+// check's answer, a box or the game window, never comes.
+void ProgramTest::closeWhileCheckingEndsTheProgram()
+{
+    QFETCH(bool, costly);
+    QFETCH(QString, typed);
+    const QString settings = m_dir.filePath(QStringLiteral("checking.ini"));
+    QVERIFY(writeSettingsFile(settings, testSettings(costly ? HashCost::Costly : HashCost::Program)));
+    QVERIFY(start(settings));
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    QVERIFY(form2);
+    QVERIFY(m_x->click(form2, PasswordBox));
+    QVERIFY(m_x->type(form2, typed));
+    DisplayWatch watch(m_x->displayName());
+    QVERIFY(watch.isOpen());
+    QVERIFY(watch.moveTo(m_x->geometry(form2).topLeft() + CheckButton));
+    watch.click();
+    if (costly) {
+        // Once the check is seen to run, with the close box where there is one.
+        QVERIFY(waitFor(10000, [&] {
+            watch.takeEvents();
+            return watch.busyShown();
+        }));
+        closeWindow(form2);
+    } else {
+        // Right behind the click: a check at this cost takes tens of milliseconds.
+        watch.requestClose(form2);
+    }
+    QCOMPARE(waitForEnd(), 0);
+    watch.takeEvents();
+    QCOMPARE(watch.windowsMappedSinceClick(), 0);
+    QVERIFY2(m_x->shownWindows().isEmpty(), qPrintable(m_x->shownWindows().join(u',')));
 }
 
 namespace {
