@@ -422,7 +422,8 @@ void AtSpiTest::noEventCarriesAPasswordTyped()
                 QVERIFY2(!text.contains(QLatin1String(typed)), qPrintable(text));
 }
 
-// The refusal of the passwords chosen, then each pile as it goes.
+// The refusal of the passwords chosen, each change of the eye, then each
+// pile as it goes.
 void AtSpiTest::eachMessageIsAnnouncedOnce()
 {
     QCOMPARE(m_taken.size(), 3);
@@ -430,7 +431,9 @@ void AtSpiTest::eachMessageIsAnnouncedOnce()
                                        QStringLiteral("Right")};
     const std::array<QString, 3> left{QStringLiteral("2 piles left."), QStringLiteral("1 pile left."),
                                       QStringLiteral("No piles left.")};
-    QStringList expected{FirstDiffers};
+    // The eye opened, closed and opened again in the password window.
+    QStringList expected{FirstDiffers, QStringLiteral("Password shown."), QStringLiteral("Password hidden."),
+                         QStringLiteral("Password shown.")};
     for (int i = 0; i < 3; ++i)
         expected.append(names[m_taken[i]] + QStringLiteral(" coin pile taken. ") + left[i]);
     QStringList announced;

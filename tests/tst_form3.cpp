@@ -470,15 +470,20 @@ void Form3Test::menuShowsAndHidesThePassword()
                 QCOMPARE(action->isEnabled(), false);
         }
         checkedChanges.clear();
+        announcements.clear();
         show->trigger();
         menu->close();
         QTRY_VERIFY(!QApplication::activePopupWidget());
         QCOMPARE(first->echoMode(), revealed ? QLineEdit::Normal : QLineEdit::Password);
         QCOMPARE(control<QAction>(first, "RevealPassword")->isChecked(), revealed);
         QCOMPARE(first->text(), TestPassword1);
-        // Told once, as a change of the eye's own state.
+        // Told once, as a change of the eye's own state, and said at once,
+        // since the eye never has the focus.
         QCOMPARE(checkedChanges.size(), 1);
         QVERIFY2(checkedChanges.front().endsWith(u" password"), qPrintable(checkedChanges.front()));
+        QCOMPARE(announcements,
+                 QStringList{revealed ? QStringLiteral("Password shown.")
+                                      : QStringLiteral("Password hidden.")});
     }
 }
 

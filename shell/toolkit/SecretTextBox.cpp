@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/toolkit/SecretTextBox.h"
 
+#include "shell/toolkit/Announcer.h"
 #include "shell/toolkit/Lifecycle.h"
 #include "shell/toolkit/Toolkit.h"
 
@@ -179,6 +180,11 @@ void SecretTextBox::onRevealToggled(bool revealed)
     setRevealed(revealed);
     m_reveal->setIcon(revealed ? m_concealIcon : m_revealIcon);
     m_reveal->setText(revealed ? tr("Hide password") : tr("Show password"));
+    // Told at once: the focus stays in the box, and a screen reader says
+    // nothing of the eye's own state, which never has the focus.
+    if (!m_announcer)
+        m_announcer = new Announcer(this);
+    m_announcer->announce(revealed ? tr("Password shown.") : tr("Password hidden."));
 }
 
 } // namespace Toolkit

@@ -11,6 +11,8 @@ class QAction;
 
 namespace Toolkit {
 
+class Announcer;
+
 class SecretTextBox : public QLineEdit {
     Q_OBJECT
 
@@ -44,6 +46,9 @@ private:
     QIcon m_concealIcon;
     // The eye, "RevealPassword": shows or masks the text.
     QAction *m_reveal;
+    // Tells a screen reader that the text shows or is masked again; made
+    // at the first change.
+    Announcer *m_announcer = nullptr;
 };
 
 } // namespace Toolkit
