@@ -549,6 +549,8 @@ void ProgramTest::revealedPasswordIsNeverCopied()
     QVERIFY(m_x->pressKey(form2, QStringLiteral("Home")));
     QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+k")));
     nothingTaken("ctrl+k");
+    QVERIFY(m_x->pressKey(form2, QStringLiteral("ctrl+u")));
+    nothingTaken("ctrl+u");
     QVERIFY(m_x->xdotool({QStringLiteral("mousemove"), QString::number(box.x() - 190),
                           QString::number(box.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
                           QStringLiteral("mousemove"), QString::number(box.x() + 200),

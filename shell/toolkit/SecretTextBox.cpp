@@ -56,10 +56,12 @@ void SecretTextBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // Deleting to the end of the line copies what it deletes.
+    // Deleting to the end of the line, or the whole line, copies what it
+    // deletes.
     if (isRevealed()
         && (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)
-            || event->matches(QKeySequence::DeleteEndOfLine))) {
+            || event->matches(QKeySequence::DeleteEndOfLine)
+            || event->matches(QKeySequence::DeleteCompleteLine))) {
         event->accept();
         return;
     }
