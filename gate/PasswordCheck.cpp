@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 
 #include <sodium.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -49,6 +50,32 @@ CheckResult PasswordCheck(const Settings &settings, const QString &text)
         return CheckResult::FirstPassword;
     return second ? CheckResult::SecondPassword : CheckResult::NoMatch;
 }
+
+namespace {
+
+// Whether this thread derives a key for PasswordChecking.
+thread_local bool deriving = false;
+
+} // namespace
+
+#if defined(__LP64__) && !defined(__SANITIZE_ADDRESS__)
+// libsodium maps argon2's memory with MAP_POPULATE, so that the kernel
+// fills all of it, 1 GiB at the largest cost, before mmap returns: about
+// 300 ms in which it holds the address space's lock, and any other thread
+// that maps or unmaps memory meanwhile waits, the window thread's malloc
+// among them (it froze the window for half a second at every costly
+// check). A derivation for PasswordChecking maps it without populating:
+// its pages then come as argon2 first writes them, one fault at a time,
+// each holding that lock only for a moment. For every other caller this
+// is mmap itself (mmap64 is the same function, not replaced here). Not
+// under AddressSanitizer, whose own mmap must stay in the way.
+extern "C" void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t offset) noexcept
+{
+    if (deriving)
+        flags &= ~MAP_POPULATE;
+    return mmap64(address, length, protection, flags, fd, offset);
+}
+#endif
 
 namespace {
 
@@ -116,6 +143,7 @@ void derive(const std::shared_ptr<PasswordChecking::Shared> &shared,
             const std::vector<Derivation> &derivations, SecretBytes text)
 {
     std::vector<std::pair<bool, std::optional<std::string>>> outcomes;
+    deriving = true;
     for (const Derivation &derivation : derivations) {
         try {
             outcomes.emplace_back(derivation.hash.verifies(text.view()), std::nullopt);
@@ -123,22 +151,37 @@ void derive(const std::shared_ptr<PasswordChecking::Shared> &shared,
             outcomes.emplace_back(false, error.what());
         }
     }
+    // Also where no thread was to be had, and this is the window thread.
+    deriving = false;
     // Gone before the answer, which may end the process.
     text.wipe();
     for (size_t i = 0; i < derivations.size(); ++i)
         shared->ended(derivations[i], outcomes[i].first, std::move(outcomes[i].second));
 }
 
-// Whether a thread of its own took the derivations; it never is waited for.
-bool deriveOnThread(const std::shared_ptr<PasswordChecking::Shared> &shared,
-                    const std::vector<Derivation> &derivations, std::string_view text)
+// Runs `function` with `arguments` on a thread of its own, which is never
+// waited for; false when no thread was to be had.
+template <typename Function, typename... Arguments>
+bool onThread(Function function, Arguments &&...arguments)
 {
     try {
-        std::thread(derive, shared, derivations, SecretBytes(text)).detach();
+        std::thread(function, std::forward<Arguments>(arguments)...).detach();
         return true;
     } catch (const std::system_error &) {
         return false;
     }
+}
+
+// On a thread of its own: starts the second derivation on another, then
+// derives the first. So the window thread makes one thread alone, before
+// either derivation has taken its memory: while the kernel gives a
+// derivation 1 GiB, the thread that maps anything more waits for it.
+void deriveBoth(const std::shared_ptr<PasswordChecking::Shared> &shared, const Derivation &first,
+                const Derivation &second, SecretBytes text, SecretBytes secondText)
+{
+    if (!onThread(derive, shared, std::vector{second}, std::move(secondText)))
+        return derive(shared, {first, second}, std::move(text));
+    derive(shared, {first}, std::move(text));
 }
 
 } // namespace
@@ -161,12 +204,8 @@ PasswordChecking::PasswordChecking(const Settings &settings, const QString &text
     const Derivation first{0, settings.Password1};
     const Derivation second{1, settings.Password2};
     // With one thread to be had, it takes both, one after the other.
-    if (!deriveOnThread(m_shared, {second}, bytes)) {
-        if (!deriveOnThread(m_shared, {first, second}, bytes))
-            derive(m_shared, {first, second}, SecretBytes(bytes));
-    } else if (!deriveOnThread(m_shared, {first}, bytes)) {
-        derive(m_shared, {first}, SecretBytes(bytes));
-    }
+    if (!onThread(deriveBoth, m_shared, first, second, SecretBytes(bytes), SecretBytes(bytes)))
+        derive(m_shared, {first, second}, SecretBytes(bytes));
 }
 
 PasswordChecking::~PasswordChecking()

@@ -364,8 +364,9 @@ void PasswordCheckTest::abandonedCheckTouchesNothingFreed()
     bool answered = false;
     const auto *check = new PasswordChecking(*settings, TestPassword1, receiver.get());
     connect(check, &PasswordChecking::answered, this, [&] { answered = true; });
-    // Both derivations run on threads of their own, and still run after.
-    QCOMPARE(threadCount(), before + 2);
+    // Both derivations run on threads of their own (the first starts the
+    // second's), and still run once the check has gone.
+    QTRY_COMPARE(threadCount(), before + 2);
     receiver.reset();
     settings.reset();
     QCOMPARE(threadCount(), before + 2);
