@@ -62,17 +62,20 @@ uninstall:
 	xargs --delimiter='\n' --no-run-if-empty rm -f -- <$(BUILD_DIR)/install_manifest.txt
 	rm $(BUILD_DIR)/install_manifest.txt
 
-# dpkg-buildpackage in a copy of the source's files (those git knows, when
-# it is a clone), so that the tree stays as it is and the packages land in
-# build/deb/. The copy's modes do not depend on the umask of the checkout.
+# dpkg-buildpackage in a copy of the source's files (those git tracks, as
+# they are in the tree, when it is a clone), so that the tree stays as it is
+# and the packages land in build/deb/. The copy's modes do not depend on the
+# umask of the checkout.
 DEB_VERSION = $(shell dpkg-parsechangelog --show-field Version)
 DEB_SOURCE = $(BUILD_DIR)/deb/coingrab-$(DEB_VERSION)
 deb: deps
 	rm -rf $(BUILD_DIR)/deb
 	umask 022 && mkdir -p $(DEB_SOURCE)
-	{ git ls-files -z --cached --others --exclude-standard 2>/dev/null || \
+	@if git rev-parse --git-dir >/dev/null 2>&1 && ! git diff --quiet HEAD; then \
+	    echo "make deb: the packages hold uncommitted changes" >&2; fi
+	{ git ls-files -z 2>/dev/null || \
 	  find . -path ./$(BUILD_DIR) -prune -o -type f -printf '%P\0'; } | \
-	    tar --null --files-from=- --ignore-failed-read --mode=go-w -cf - | (umask 022 && tar -C $(DEB_SOURCE) -xf -)
+	    tar --null --files-from=- --ignore-failed-read --mode=u+rw,go=rX -cf - | (umask 022 && tar -C $(DEB_SOURCE) -xf -)
 	cd $(DEB_SOURCE) && dpkg-buildpackage -us -uc -j$(JOBS)
 	rm -rf $(DEB_SOURCE)
 
