@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window that chooses the two passwords, on the offscreen platform.
 #include "gate/Form3.h"
-#include "shell/PasswordsFile.h"
+#include "shell/commands/PasswordsFile.h"
 #include "shell/toolkit/Accessibility.h"
 #include "shell/toolkit/Announcer.h"
 #include "shell/toolkit/SecretTextBox.h"

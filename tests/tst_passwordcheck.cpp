@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "gate/PasswordCheck.h"
-#include "shell/HashPasswordCommand.h"
-#include "shell/SetPasswordsCommand.h"
+#include "shell/commands/HashPasswordCommand.h"
+#include "shell/commands/SetPasswordsCommand.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TestSettings.h"
 

@@ -2,7 +2,7 @@
 // Saving a file in the test's own process, where the system calls that
 // saving makes can be watched or made to fail: the test program's own
 // definitions of them stand in for the C library's.
-#include "shell/SaveFile.h"
+#include "shell/commands/SaveFile.h"
 #include "shell/core/Failure.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
@@ -42,6 +43,16 @@ public:
             // What Qt sets on a window at the first Tab in it.
             if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow() && m_afterKey)
                 window->setAttribute(Qt::WA_KeyboardFocusChange);
+            break;
+        case QEvent::FocusIn:
+            // Newer Qt (6.11, not 6.8) takes that back at a focus that
+            // comes for any reason but Tab or a shortcut, as the one a
+            // window gets when it is activated after it is shown, just
+            // before the widget hears of it: set again after a key, before
+            // the widget draws itself with the focus.
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && m_afterKey && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+                widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
             break;
         default:
             break;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/NoDisplay.h"
+#include "shell/commands/NoDisplay.h"
 
 #include "shell/core/ExitStatus.h"
 #include "shell/core/ShownText.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gate/PasswordHash.h"
-#include "shell/SaveFile.h"
+#include "shell/commands/SaveFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/PasswordsFile.h"
+#include "shell/commands/PasswordsFile.h"
 
 #include "gate/Settings.h"
 #include "shell/core/ExitStatus.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/PasswordInput.h"
+#include "shell/commands/PasswordInput.h"
 
 #include <poll.h>
 #include <sodium.h>

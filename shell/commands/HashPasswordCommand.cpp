@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "shell/HashPasswordCommand.h"
+#include "shell/commands/HashPasswordCommand.h"
 
 #include "gate/PasswordHash.h"
-#include "shell/PasswordInput.h"
-#include "shell/PasswordsFile.h"
-#include "shell/StandardStreams.h"
+#include "shell/commands/PasswordInput.h"
+#include "shell/commands/PasswordsFile.h"
+#include "shell/commands/StandardStreams.h"
 #include "shell/core/ExitStatus.h"
 #include "shell/core/Failure.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/CommandLine.h"
+#include "shell/commands/CommandLine.h"
 
 #include "shell/ProgramInfo.h"
 #include "shell/core/ShownText.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/StandardStreams.h"
+#include "shell/commands/StandardStreams.h"
 
 #include "shell/core/ExitStatus.h"
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "shell/SetPasswordsCommand.h"
+#include "shell/commands/SetPasswordsCommand.h"
 
 #include "gate/ChosenPasswords.h"
 #include "gate/PasswordHash.h"
 #include "gate/Settings.h"
-#include "shell/PasswordInput.h"
-#include "shell/PasswordsFile.h"
-#include "shell/SaveFile.h"
+#include "shell/commands/PasswordInput.h"
+#include "shell/commands/PasswordsFile.h"
+#include "shell/commands/SaveFile.h"
 #include "shell/core/ExitStatus.h"
 #include "shell/core/Failure.h"
 #include "shell/core/ShownText.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/SaveFile.h"
+#include "shell/commands/SaveFile.h"
 
 #include "shell/core/ExitStatus.h"
 #include "shell/core/Failure.h"
