@@ -13,6 +13,7 @@
 #include "shell/commands/PasswordsFile.h"
 #include "shell/commands/SetPasswordsCommand.h"
 #include "shell/commands/StandardStreams.h"
+#include "shell/core/EndProcess.h"
 #include "shell/core/ExitStatus.h"
 #include "shell/core/Failure.h"
 #include "shell/core/ShownText.h"
@@ -65,14 +66,14 @@ void finishStartingAfter(QWidget *firstWindow)
 
 // Ends the process with `status` once the windows are gone, without
 // destroying the QApplication: with Qt's Wayland platform that can wait for
-// ever on its event thread, and nothing of the program is left to do.
-[[noreturn]] void endProcess(int status)
+// ever on its event thread, and nothing of the program is left to do. The
+// leak check runs here, where everything of the program's own is gone.
+[[noreturn]] void endAfterTheWindows(int status)
 {
-    std::fflush(nullptr);
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_do_leak_check();
 #endif
-    std::_Exit(status);
+    endProcess(status);
 }
 
 // The settings, or the message that says why they cannot be used.
@@ -174,7 +175,7 @@ SettingsRead readSettings(const QByteArray &settingsPath)
     const int status = ended ? *ended : application.exec();
     windows.reset();
     choosePasswords.reset();
-    endProcess(status);
+    endAfterTheWindows(status);
 }
 
 } // namespace

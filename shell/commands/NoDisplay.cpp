@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/commands/NoDisplay.h"
 
+#include "shell/core/EndProcess.h"
 #include "shell/core/ExitStatus.h"
 #include "shell/core/ShownText.h"
 
@@ -9,9 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -55,11 +53,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
         qtHandler(type, context, shownText(message));
         return;
     }
-    if (endStatus != ExitSettings)
-        std::fprintf(stderr, "coingrab: %s\n", qPrintable(noDisplayMessage(message)));
-    else if (!unsaidSettingsMessage.isEmpty())
-        std::fprintf(stderr, "coingrab: %s\n", qPrintable(unsaidSettingsMessage));
-    std::_Exit(endStatus);
+    endProcess(endStatus, endStatus != ExitSettings ? noDisplayMessage(message) : unsaidSettingsMessage);
 }
 
 // Every platform window is made before it is shown: the first to be shown

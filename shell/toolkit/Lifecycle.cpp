@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/toolkit/Lifecycle.h"
 
+#include "shell/core/EndProcess.h"
 #include "shell/toolkit/Toolkit.h"
 
 #include <QAbstractNativeEventFilter>
@@ -145,11 +146,9 @@ public:
             // Nothing more can be done with the window, nor said in it:
             // the program ends as Qt ends it when the display is lost,
             // without tearing down windows whose X11 windows are gone.
-            std::fprintf(stderr, "%s: another program destroyed the window “%s”; %s ends.\n",
-                         qPrintable(QCoreApplication::applicationName()), qPrintable(window->title()),
-                         qPrintable(programTitle()));
-            std::fflush(nullptr);
-            std::_Exit(ExitFailure);
+            endProcess(ExitFailure,
+                       QStringLiteral("another program destroyed the window “%1”; %2 ends.")
+                           .arg(window->title(), programTitle()));
         }
         return false;
     }
