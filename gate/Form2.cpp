@@ -50,9 +50,15 @@ QString Form2::wrongPasswordMessage()
 std::vector<Toolkit::WorkStep> Form2::preparation()
 {
     return {[this] {
-        m_wrongPassword.prepare();
-        return false;
-    }};
+                m_wrongPassword.prepare();
+                return false;
+            },
+            // For a check that runs longer than BusyCursorDelayMs, whose busy
+            // cursor then costs next to nothing in the middle of it.
+            [] {
+                Toolkit::prepareBusyCursor();
+                return false;
+            }};
 }
 
 // The derivations run off this thread, which goes back to the event loop:

@@ -75,4 +75,12 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
     return isInput(event->type()) && isInWindow(watched);
 }
 
+void prepareBusyCursor()
+{
+    // The platform keeps each cursor it has loaded for the program's life.
+    QWindow window;
+    window.create();
+    window.setCursor(Qt::WaitCursor);
+}
+
 } // namespace Toolkit

@@ -33,4 +33,8 @@ private:
     bool m_busyCursor = false;
 };
 
+// Loads the busy cursor on a window that is never shown, so that showing
+// it later costs next to nothing: work to do ahead of time.
+void prepareBusyCursor();
+
 } // namespace Toolkit
