@@ -1404,13 +1404,12 @@ void ProgramTest::focusStandsOutOnEachPalette_data()
                                   << QStringLiteral("/usr/share/qt6ct/colors/darker.conf")
                                   << QStringList{plugins + QStringLiteral("libqt6ct.so"),
                                                  QStringLiteral("/usr/share/qt6ct/colors/darker.conf")};
+    // GTK 3 holds both themes itself, with no file under /usr/share/themes.
     for (const char *theme : {"HighContrast", "HighContrastInverse"})
         QTest::newRow(qPrintable(QStringLiteral("GTK ") + QLatin1String(theme)))
             << QStringList{QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"),
                            QStringLiteral("GTK_THEME=") + QLatin1String(theme)}
-            << QString()
-            << QStringList{plugins + QStringLiteral("libqgtk3.so"),
-                           QStringLiteral("/usr/share/themes/HighContrast")};
+            << QString() << QStringList{plugins + QStringLiteral("libqgtk3.so")};
 }
 
 // The password box, "Check" and the wrong password's OK, each focused and
