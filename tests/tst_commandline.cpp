@@ -134,6 +134,9 @@ Run runWithBytes(const QByteArrayList &arguments, const QByteArray &input = {},
     const std::vector<char *> envp = pointersTo(variables);
     program.setWorkingDirectory(folder);
     program.setChildProcessModifier([&] {
+        // Qt 6.8 and later run this with SIGPIPE ignored, and set it back
+        // only at their own exec: the program gets it as a session gives it.
+        signal(SIGPIPE, SIG_DFL);
         if (inChild)
             inChild();
         execve(argv[0], argv.data(), envp.data());
