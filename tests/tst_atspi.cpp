@@ -33,6 +33,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -296,17 +297,24 @@ void AtSpiTest::choosePasswords()
     QVERIFY2(m_x->waitForWindow(QStringLiteral("Password")), qPrintable(m_x->shownWindows().join(u',')));
     QVERIFY(m_x->waitUntilGone(ChoosePasswords));
     // Before anything is done there: as on a start straight at it, the
-    // window, then the box's focus.
-    m_passwordBoxFocused = waitForEvent(isPasswordBoxFocused);
-    const QList<QJsonObject> now = events();
-    const auto activated = std::find_if(now.cbegin(), now.cend(), [](const QJsonObject &event) {
-        return event[u"type"].toString() == u"window:activate" && event[u"name"].toString() == u"Password";
+    // window, then the box's focus. The first focus told after the window
+    // is judged once it has arrived: the box's state change comes before
+    // it, and the listener may write the two apart.
+    std::optional<QJsonObject> focusChange;
+    waitFor(10000, [&] {
+        const QList<QJsonObject> now = events();
+        const auto activated = std::find_if(now.cbegin(), now.cend(), [](const QJsonObject &event) {
+            return event[u"type"].toString() == u"window:activate"
+                && event[u"name"].toString() == u"Password";
+        });
+        const auto found = std::find_if(activated, now.cend(), [](const QJsonObject &event) {
+            return event[u"type"].toString() == u"focus:";
+        });
+        if (found != now.cend())
+            focusChange = *found;
+        return focusChange.has_value();
     });
-    const auto focusChange = std::find_if(activated, now.cend(), [](const QJsonObject &event) {
-        return event[u"type"].toString() == u"focus:";
-    });
-    m_passwordBoxFocused = m_passwordBoxFocused && focusChange != now.cend()
-        && isPasswordBoxFocused(*focusChange);
+    m_passwordBoxFocused = focusChange && isPasswordBoxFocused(*focusChange);
 }
 
 void AtSpiTest::enterPassword()
