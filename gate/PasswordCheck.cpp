@@ -58,7 +58,19 @@ thread_local bool deriving = false;
 
 } // namespace
 
-#if defined(__LP64__) && !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's own mmap, by GCC's mark or clang's, is left in the way.
+#if defined(__SANITIZE_ADDRESS__)
+#define COINGRAB_OWN_MMAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COINGRAB_OWN_MMAP 0
+#endif
+#endif
+#if !defined(COINGRAB_OWN_MMAP) && defined(__LP64__)
+#define COINGRAB_OWN_MMAP 1
+#endif
+
+#if COINGRAB_OWN_MMAP
 // libsodium maps argon2's memory with MAP_POPULATE, so that the kernel
 // fills all of it, 1 GiB at the largest cost, before mmap returns: about
 // 300 ms in which it holds the address space's lock, and any other thread
@@ -67,8 +79,7 @@ thread_local bool deriving = false;
 // check). A derivation for PasswordChecking maps it without populating:
 // its pages then come as argon2 first writes them, one fault at a time,
 // each holding that lock only for a moment. For every other caller this
-// is mmap itself (mmap64 is the same function, not replaced here). Not
-// under AddressSanitizer, whose own mmap must stay in the way.
+// is mmap itself (mmap64 is the same function, not replaced here).
 extern "C" void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t offset) noexcept
 {
     if (deriving)
