@@ -17,12 +17,15 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,9 @@ CoinGame gameDrawingInTurn()
 
 // What the screen reader was told to say at once.
 QStringList announcements;
+
+// The state changes that reached the bridge, with the object each is of.
+std::vector<std::pair<QAccessible::State, QPointer<QObject>>> stateChanges;
 
 void recordTextChange(QAccessibleEvent *event, const QString &removed, const QString &inserted)
 {
@@ -67,6 +73,9 @@ void recordEvent(QAccessibleEvent *event)
         const auto *update = static_cast<QAccessibleTextUpdateEvent *>(event);
         recordTextChange(event, update->textRemoved(), update->textInserted());
     }
+    if (event->type() == QAccessible::StateChanged)
+        stateChanges.emplace_back(static_cast<QAccessibleStateChangeEvent *>(event)->changedStates(),
+                                  event->object());
     if (event->type() == QAccessible::ValueChanged)
         eventTexts.append(static_cast<QAccessibleValueChangeEvent *>(event)->value().toString());
     if (const QString message = announcedBy(event); !message.isNull())
@@ -123,6 +132,7 @@ private Q_SLOTS:
     void takenPileLeavesTheTree();
     void takenPileIsAnnouncedOnce();
     void hiddenNumberIsNeverExposed();
+    void checkChangesNoControlsState();
 
 private:
     Form1 *openGame();
@@ -472,6 +482,31 @@ void AccessibilityTest::hiddenNumberIsNeverExposed()
     QAccessibleInterface *box = QAccessible::queryAccessibleInterface(hiddenNumberBox(game));
     QVERIFY(!box->textInterface() && !box->valueInterface());
     QVERIFY(QAccessible::queryAccessibleInterface(game)->indexOfChild(box) < 0);
+}
+
+// While a check runs, its box and "Check" take no input without being
+// disabled or made busy: until its answer, a screen reader hears of no
+// state of theirs changing.
+void AccessibilityTest::checkChangesNoControlsState()
+{
+    Form2 *form2 = m_windows->passwordWindow();
+    passwordBox(form2)->setText(QStringLiteral("WRONGPASS"));
+    size_t atAnswer = 0;
+    ModalWatcher watcher([&](QMessageBox *) { atAnswer = stateChanges.size(); });
+    checkButton(form2)->click();
+    const size_t atClick = stateChanges.size();
+    QVERIFY(form2->isChecking());
+    QTRY_VERIFY(!form2->isChecking());
+    QCOMPARE(watcher.boxes().size(), size_t(1));
+    QStringList changed;
+    for (size_t i = atClick; i < atAnswer; ++i) {
+        QObject *object = stateChanges[i].second;
+        // The window's own activation goes with the box that answers.
+        if (object && object != form2 && object->isWidgetType()
+            && static_cast<QWidget *>(object)->window() == form2)
+            changed.append(object->objectName());
+    }
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u',')));
 }
 
 QTEST_MAIN(AccessibilityTest)
