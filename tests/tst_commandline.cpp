@@ -73,7 +73,8 @@ Run finish(QProcess &program, const QByteArray &input)
     return {ended ? program.exitCode() : -1, program.readAllStandardOutput(), program.readAllStandardError()};
 }
 
-// inChild: run in the child before the program.
+// inChild: run in the child before the program, once the child has a
+// session's signals.
 Run runProgram(const QStringList &arguments, const QByteArray &input = {},
                const QStringList &environment = {}, Output output = Output::Read,
                const std::function<void()> &inChild = {})
@@ -83,6 +84,7 @@ Run runProgram(const QStringList &arguments, const QByteArray &input = {},
     prepare(program, home, environment);
     program.setArguments(arguments);
     program.setChildProcessModifier([output, &inChild] {
+        giveSessionSignals();
         if (inChild)
             inChild();
         if (output == Output::Full)
@@ -134,9 +136,7 @@ Run runWithBytes(const QByteArrayList &arguments, const QByteArray &input = {},
     const std::vector<char *> envp = pointersTo(variables);
     program.setWorkingDirectory(folder);
     program.setChildProcessModifier([&] {
-        // Qt 6.8 and later run this with SIGPIPE ignored, and set it back
-        // only at their own exec: the program gets it as a session gives it.
-        signal(SIGPIPE, SIG_DFL);
+        giveSessionSignals();
         if (inChild)
             inChild();
         execve(argv[0], argv.data(), envp.data());

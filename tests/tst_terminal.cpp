@@ -35,8 +35,9 @@ enum class Start {
     ErrorsToClosedPipe,
 };
 
-// The program, as `arguments` ask, with a terminal of its own and a
-// desktop session's environment with `home`, started as `start` says.
+// The program, as `arguments` ask, with a terminal of its own, a desktop
+// session's environment with `home` and its signals, started as `start`
+// says.
 // Returns the child, or -1.
 pid_t startOnTerminal(const std::vector<const char *> &arguments, const QString &home, Start start,
                       int &terminal)
@@ -55,11 +56,11 @@ pid_t startOnTerminal(const std::vector<const char *> &arguments, const QString 
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child != 0)
         return child;
+    giveSessionSignals();
     if (start == Start::ErrorsToClosedPipe) {
         int ends[2];
         if (pipe(ends) != 0 || close(ends[0]) != 0 || dup2(ends[1], STDERR_FILENO) < 0)
             _exit(126);
-        signal(SIGPIPE, SIG_DFL);
     }
     if (start != Start::AsJob) {
         execve(COINGRAB_BINARY, argv.data(), envp.data());

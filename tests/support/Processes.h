@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <csignal>
+
 // The environment for every program a test starts, the program itself and
 // the helpers alike: what a desktop session gives its programs, and none of
 // the variables of whoever runs the tests. A UTF-8 locale (in the C locale
@@ -29,6 +31,26 @@ inline QProcessEnvironment sessionEnvironment(const QString &home)
             environment.insert(name, caller.value(name));
     }
     return environment;
+}
+
+// Gives the calling process, a child between fork and exec, the signals a
+// desktop session gives the programs it starts: none ignored, none
+// blocked. Exec passes on both, so without this the program would take
+// them from whoever runs the tests (an ignored SIGALRM, a blocked SIGTERM)
+// and, in a child process modifier, from Qt: Qt 6.8 and later run the
+// modifier with SIGPIPE ignored, and set it back only at their own exec.
+// Async-signal-safe.
+inline void giveSessionSignals()
+{
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    // SIGKILL, SIGSTOP and the C library's own refuse, and need not.
+    for (int number = 1; number < NSIG; ++number)
+        sigaction(number, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // Asks `process` to end, and kills it when it has not within 5 s.
