@@ -30,7 +30,7 @@ constexpr Qt::Alignment LabelAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
 QString labelText()
 {
-    return Form1::tr("Get the money!");
+    return QStringLiteral("Get the money!");
 }
 
 QFont labelFont()
@@ -65,13 +65,13 @@ Toolkit::PictureFrame *makePicture(const QString &name, const QString &accessibl
 // which pile went and how many are left.
 QString pileTakenMessage(int pile, const std::array<bool, 3> &taken)
 {
-    const std::array<QString, 3> went{Form1::tr("Left coin pile taken."),
-                                      Form1::tr("Middle coin pile taken."),
-                                      Form1::tr("Right coin pile taken.")};
+    const std::array<QString, 3> went{QStringLiteral("Left coin pile taken."),
+                                      QStringLiteral("Middle coin pile taken."),
+                                      QStringLiteral("Right coin pile taken.")};
     const auto left = std::count(taken.begin(), taken.end(), false);
-    const QString rest = left == 0 ? Form1::tr("No piles left.")
-        : left == 1                ? Form1::tr("1 pile left.")
-                                   : Form1::tr("%1 piles left.").arg(left);
+    const QString rest = left == 0 ? QStringLiteral("No piles left.")
+        : left == 1                ? QStringLiteral("1 pile left.")
+                                   : QStringLiteral("%1 piles left.").arg(left);
     return went[pile] + u' ' + rest;
 }
 
@@ -83,20 +83,24 @@ QString Form1::coinPicturePath()
 }
 
 Form1::Form1(const QString &picturePath, GameMaker makeGame)
-    : m_picture(Toolkit::loadPicture(picturePath, tr("the coin picture")))
+    : m_picture(Toolkit::loadPicture(picturePath, QStringLiteral("the coin picture")))
     , m_makeGame(makeGame ? std::move(makeGame) : [] { return CoinGame(); })
     , Label1(Toolkit::makeHeading(labelText(), this))
-    , Image1(makePicture(QStringLiteral("Image1"), tr("left coin pile"), m_picture, PileFrames[0], this))
-    , Image2(makePicture(QStringLiteral("Image2"), tr("middle coin pile"), m_picture, PileFrames[1], this))
-    , Image3(makePicture(QStringLiteral("Image3"), tr("right coin pile"), m_picture, PileFrames[2], this))
-    , Command1(makeButton(QStringLiteral("Command1"), tr("Grab"), tr("Grab the left coin pile"),
-                          {136, 280, 81, 33}, this))
-    , Command2(makeButton(QStringLiteral("Command2"), tr("Grab"), tr("Grab the middle coin pile"),
-                          {288, 280, 81, 33}, this))
-    , Command3(makeButton(QStringLiteral("Command3"), tr("Grab"), tr("Grab the right coin pile"),
-                          {440, 280, 81, 33}, this))
+    , Image1(makePicture(QStringLiteral("Image1"), QStringLiteral("left coin pile"), m_picture, PileFrames[0],
+                         this))
+    , Image2(makePicture(QStringLiteral("Image2"), QStringLiteral("middle coin pile"), m_picture,
+                         PileFrames[1], this))
+    , Image3(makePicture(QStringLiteral("Image3"), QStringLiteral("right coin pile"), m_picture,
+                         PileFrames[2], this))
+    , Command1(makeButton(QStringLiteral("Command1"), QStringLiteral("Grab"),
+                          QStringLiteral("Grab the left coin pile"), {136, 280, 81, 33}, this))
+    , Command2(makeButton(QStringLiteral("Command2"), QStringLiteral("Grab"),
+                          QStringLiteral("Grab the middle coin pile"), {288, 280, 81, 33}, this))
+    , Command3(makeButton(QStringLiteral("Command3"), QStringLiteral("Grab"),
+                          QStringLiteral("Grab the right coin pile"), {440, 280, 81, 33}, this))
     , Text1(new Toolkit::HiddenTextBox(QStringLiteral("9999"), this))
-    , Command4(makeButton(QStringLiteral("Command4"), tr("Spin"), tr("Spin"), {288, 312, 81, 33}, this))
+    , Command4(makeButton(QStringLiteral("Command4"), QStringLiteral("Spin"), QStringLiteral("Spin"),
+                          {288, 312, 81, 33}, this))
     , m_announcer(new Toolkit::Announcer(this))
     , m_images{Image1, Image2, Image3}
 {
@@ -128,21 +132,20 @@ Form1::Form1(const QString &picturePath, GameMaker makeGame)
 std::vector<Toolkit::WorkStep> Form1::preparation(const QWidget *beside)
 {
     auto picture = std::make_shared<std::optional<Toolkit::Picture>>();
-    std::vector<Toolkit::WorkStep> steps{[picture] {
-                                             picture->emplace(Toolkit::loadPicture(coinPicturePath(),
-                                                                                   tr("the coin picture")));
-                                             return false;
-                                         },
-                                         [] {
-                                             // Finds the face, shapes the text and renders its glyphs into
-                                             // the caches.
-                                             QImage image(LabelFrame.size(),
-                                                          QImage::Format_ARGB32_Premultiplied);
-                                             QPainter painter(&image);
-                                             painter.setFont(labelFont());
-                                             painter.drawText(image.rect(), int(LabelAlignment), labelText());
-                                             return false;
-                                         }};
+    std::vector<Toolkit::WorkStep> steps{
+        [picture] {
+            picture->emplace(Toolkit::loadPicture(coinPicturePath(), QStringLiteral("the coin picture")));
+            return false;
+        },
+        [] {
+            // Finds the face, shapes the text and renders its glyphs into
+            // the caches.
+            QImage image(LabelFrame.size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            painter.setFont(labelFont());
+            painter.drawText(image.rect(), int(LabelAlignment), labelText());
+            return false;
+        }};
     for (const QRect &frame : PileFrames)
         steps.push_back(
             [picture, beside, size = frame.size(), ahead = std::make_shared<Toolkit::PictureAhead>()] {
@@ -190,7 +193,7 @@ void Form1::grabPile(int pile)
         m_announcer->announce(pileTakenMessage(pile, m_game->PileTaken()));
     }
     if (m_game->AllTaken()) {
-        Toolkit::showMessage(this, tr("congrats! you won!"));
+        Toolkit::showMessage(this, QStringLiteral("congrats! you won!"));
         Toolkit::EndProgram();
     }
 }

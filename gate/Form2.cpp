@@ -15,12 +15,12 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     : m_settings(std::move(settings))
     , m_openGame(std::move(openGame))
     , Text1(new Toolkit::SecretTextBox(this))
-    , Command1(new QPushButton(tr("Check"), this))
+    , Command1(new QPushButton(QStringLiteral("Check"), this))
     , m_wrongPassword(this, wrongPasswordMessage())
 {
     setObjectName(QStringLiteral("Form2"));
     Toolkit::showOnlyShownControls(this);
-    setWindowTitle(tr("Password"));
+    setWindowTitle(QStringLiteral("Password"));
     resize(650, 429);
 
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -28,8 +28,8 @@ Form2::Form2(Settings settings, std::function<void()> openGame)
     QFont font(QStringLiteral("Times New Roman"), 48);
     font.setStyleHint(QFont::Serif);
     Text1->setFont(font);
-    Text1->setPlaceholderText(tr("Type in password"));
-    Text1->setAccessibleName(tr("Password"));
+    Text1->setPlaceholderText(QStringLiteral("Type in password"));
+    Text1->setAccessibleName(QStringLiteral("Password"));
 
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(288, 200, 81, 33);
@@ -43,8 +43,8 @@ Form2::~Form2() = default;
 
 QString Form2::wrongPasswordMessage()
 {
-    return tr("That is not an accepted password.\n"
-              "Please type in one of the accepted passwords.");
+    return QStringLiteral("That is not an accepted password.\n"
+                          "Please type in one of the accepted passwords.");
 }
 
 std::vector<Toolkit::WorkStep> Form2::preparation()
@@ -82,7 +82,8 @@ void Form2::onChecked(const CheckAnswer &answer)
     if (answer.failure) {
         // Not a wrong password: the program cannot go on without a check.
         throw Failure(ExitFailure,
-                      tr("Could not check the password (%1).").arg(QString::fromLocal8Bit(*answer.failure)));
+                      QStringLiteral("Could not check the password (%1).")
+                          .arg(QString::fromLocal8Bit(*answer.failure)));
     }
     switch (answer.result) {
     case CheckResult::FirstPassword:

@@ -34,16 +34,19 @@ Form3::Form3(SavePasswords save, std::function<void()> saved, std::function<void
 {
     setObjectName(QStringLiteral("Form3"));
     Toolkit::showOnlyShownControls(this);
-    setWindowTitle(tr("Choose the passwords"));
+    setWindowTitle(QStringLiteral("Choose the passwords"));
 
-    auto *intro = new QLabel(tr("The password window opens the game for either of two passwords.\n"
-                                "Choose them here: each is nine capital letters A to Z."),
+    auto *intro = new QLabel(QStringLiteral(
+                                 "The password window opens the game for either of two passwords.\n"
+                                 "Choose them here: each is nine capital letters A to Z."),
                              this);
     intro->setObjectName(QStringLiteral("Label1"));
 
     auto *boxes = new QGridLayout;
-    const std::array<QString, 4> captions{tr("&First password:"), tr("First password &again:"),
-                                          tr("&Second password:"), tr("Second password agai&n:")};
+    const std::array<QString, 4> captions{QStringLiteral("&First password:"),
+                                          QStringLiteral("First password &again:"),
+                                          QStringLiteral("&Second password:"),
+                                          QStringLiteral("Second password agai&n:")};
     for (int i = 0; i < 4; ++i) {
         auto *caption = new QLabel(captions[size_t(i)], this);
         caption->setObjectName(QStringLiteral("Label%1").arg(i + 2));
@@ -66,10 +69,10 @@ Form3::Form3(SavePasswords save, std::function<void()> saved, std::function<void
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->setObjectName(QStringLiteral("Buttons"));
-    QPushButton *saveButton = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
+    QPushButton *saveButton = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
     saveButton->setObjectName(QStringLiteral("Command1"));
     saveButton->setDefault(true);
-    QPushButton *cancelButton = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton *cancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancelButton->setObjectName(QStringLiteral("Command2"));
 
     auto *layout = new QVBoxLayout(this);

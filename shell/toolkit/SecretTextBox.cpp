@@ -27,7 +27,7 @@ namespace Toolkit {
 // without touching the text, are done here without that step.
 SecretTextBox::SecretTextBox(QWidget *parent)
     : QLineEdit(parent)
-    , m_reveal(new QAction(tr("Show password"), this))
+    , m_reveal(new QAction(QStringLiteral("Show password"), this))
 {
     setEchoMode(Password);
     setMaxLength(LongestText);
@@ -132,7 +132,7 @@ void SecretTextBox::contextMenuEvent(QContextMenuEvent *event)
     }
     // The eye for the keyboard, which never reaches the one in the box.
     menu->addSeparator();
-    QAction *show = menu->addAction(tr("Show password"));
+    QAction *show = menu->addAction(QStringLiteral("Show password"));
     show->setObjectName(QStringLiteral("ShowPassword"));
     show->setCheckable(true);
     show->setChecked(isRevealed());
@@ -166,8 +166,8 @@ void SecretTextBox::onTextChanged(const QString &text)
     if (text.isEmpty() || shown)
         return;
     if (m_revealIcon.isNull()) {
-        m_revealIcon = loadSymbolicIcon(QStringLiteral(":/assets/reveal.svg"), tr("the show-password icon"),
-                                        this);
+        m_revealIcon = loadSymbolicIcon(QStringLiteral(":/assets/reveal.svg"),
+                                        QStringLiteral("the show-password icon"), this);
         m_reveal->setIcon(m_revealIcon);
     }
     addAction(m_reveal, QLineEdit::TrailingPosition);
@@ -177,16 +177,16 @@ void SecretTextBox::onRevealToggled(bool revealed)
 {
     // Not needed before the first reveal, so not loaded at start-up.
     if (revealed && m_concealIcon.isNull())
-        m_concealIcon = loadSymbolicIcon(QStringLiteral(":/assets/conceal.svg"), tr("the hide-password icon"),
-                                         this);
+        m_concealIcon = loadSymbolicIcon(QStringLiteral(":/assets/conceal.svg"),
+                                         QStringLiteral("the hide-password icon"), this);
     setRevealed(revealed);
     m_reveal->setIcon(revealed ? m_concealIcon : m_revealIcon);
-    m_reveal->setText(revealed ? tr("Hide password") : tr("Show password"));
+    m_reveal->setText(revealed ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
     // Told at once: the focus stays in the box, and a screen reader says
     // nothing of the eye's own state, which never has the focus.
     if (!m_announcer)
         m_announcer = new Announcer(this);
-    m_announcer->announce(revealed ? tr("Password shown.") : tr("Password hidden."));
+    m_announcer->announce(revealed ? QStringLiteral("Password shown.") : QStringLiteral("Password hidden."));
 }
 
 } // namespace Toolkit
