@@ -1119,18 +1119,7 @@ public:
     }
 
     // What a window manager's close command sends, after what was sent before.
-    void requestClose(XWindowId window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_display, window, False, NoEventMask, &event);
-        XSync(m_display, False);
-    }
+    void requestClose(XWindowId window) { sendCloseRequest(m_display, window); }
 
     // Puts a window of the test's own, filled with magenta, over `area`
     // of the screen, where no window manager frames it.

@@ -325,17 +325,22 @@ QImage XServer::settledScreen() const
     return ::settledScreen([this] { return screen(); });
 }
 
-void XServer::requestClose(XWindowId window) const
+void sendCloseRequest(Display *display, XWindowId window)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_display, window, False, NoEventMask, &event);
-    XFlush(m_display);
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+void XServer::requestClose(XWindowId window) const
+{
+    sendCloseRequest(m_display, window);
 }
 
 bool XServer::clickTitleButton(XWindowId window, TitleButton button) const

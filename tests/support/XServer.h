@@ -20,6 +20,10 @@
 
 using XWindowId = unsigned long;
 
+// Sends `window` what a window manager's close command sends, on the
+// connection `display`, after what was sent on it before, and flushes it.
+void sendCloseRequest(struct _XDisplay *display, XWindowId window);
+
 class XServer {
 public:
     enum class WindowManager { None, Openbox };
