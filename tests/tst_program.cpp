@@ -96,6 +96,10 @@ private:
     int waitForEnd();
     // scale: the window's scale factor, which moves its controls.
     XWindowId enterPassword(const QString &password, int scale = 1);
+    // Starts the program with settings whose hashes cost what `costly`
+    // says and types `typed` into its box, but does not check it: the
+    // password window, or 0.
+    XWindowId typeForACheck(bool costly, const QString &typed);
     void save(const QImage &image, const QString &name, const QRect &area = {});
     // The window with its frame, if it has one.
     QRect framed(XWindowId window) const { return m_x->geometry(window) + m_x->frameExtents(window); }
@@ -235,6 +239,18 @@ XWindowId ProgramTest::enterPassword(const QString &password, int scale)
     m_x->pressKey(form2, QStringLiteral("ctrl+a"));
     m_x->type(form2, password);
     m_x->click(form2, CheckButton * scale);
+    return form2;
+}
+
+XWindowId ProgramTest::typeForACheck(bool costly, const QString &typed)
+{
+    const QString settings = m_dir.filePath(QStringLiteral("checking.ini"));
+    if (!writeSettingsFile(settings, testSettings(costly ? HashCost::Costly : HashCost::Program))
+        || !start(settings))
+        return 0;
+    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    if (!form2 || !m_x->click(form2, PasswordBox) || !m_x->type(form2, typed))
+        return 0;
     return form2;
 }
 
@@ -1248,13 +1264,8 @@ void ProgramTest::windowAnswersWhileChecking()
     QFETCH(bool, costly);
     QFETCH(QString, typed);
     QFETCH(QString, answer);
-    const QString settings = m_dir.filePath(QStringLiteral("checking.ini"));
-    QVERIFY(writeSettingsFile(settings, testSettings(costly ? HashCost::Costly : HashCost::Program)));
-    QVERIFY(start(settings));
-    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    const XWindowId form2 = typeForACheck(costly, typed);
     QVERIFY(form2);
-    QVERIFY(m_x->click(form2, PasswordBox));
-    QVERIFY(m_x->type(form2, typed));
     DisplayWatch watch(m_x->displayName());
     QVERIFY(watch.isOpen());
     watch.follow(form2);
@@ -1325,13 +1336,8 @@ void ProgramTest::closeWhileCheckingEndsTheProgram()
 {
     QFETCH(bool, costly);
     QFETCH(QString, typed);
-    const QString settings = m_dir.filePath(QStringLiteral("checking.ini"));
-    QVERIFY(writeSettingsFile(settings, testSettings(costly ? HashCost::Costly : HashCost::Program)));
-    QVERIFY(start(settings));
-    const XWindowId form2 = m_x->waitForWindow(QStringLiteral("Password"));
+    const XWindowId form2 = typeForACheck(costly, typed);
     QVERIFY(form2);
-    QVERIFY(m_x->click(form2, PasswordBox));
-    QVERIFY(m_x->type(form2, typed));
     DisplayWatch watch(m_x->displayName());
     QVERIFY(watch.isOpen());
     QVERIFY(watch.moveTo(m_x->geometry(form2).topLeft() + CheckButton));
