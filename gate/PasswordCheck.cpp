@@ -171,14 +171,15 @@ void derive(const std::shared_ptr<PasswordChecking::Shared> &shared,
 }
 
 // Runs `function` with `arguments` on a thread of its own, which is never
-// waited for; false when no thread was to be had.
+// waited for; false when no thread was to be had, for want of a thread
+// (std::system_error) or of the memory to start one (std::bad_alloc).
 template <typename Function, typename... Arguments>
 bool onThread(Function function, Arguments &&...arguments)
 {
     try {
         std::thread(function, std::forward<Arguments>(arguments)...).detach();
         return true;
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {
         return false;
     }
 }
