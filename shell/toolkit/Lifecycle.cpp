@@ -12,7 +12,6 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
