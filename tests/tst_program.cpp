@@ -100,6 +100,10 @@ private:
     // says and types `typed` into its box, but does not check it: the
     // password window, or 0.
     XWindowId typeForACheck(bool costly, const QString &typed);
+    // Starts the program and brings it to show `window`, by its title: the
+    // password window, a wrong password's box, the game window, or (from
+    // an empty `home`) "Choose the passwords". That window, or 0.
+    XWindowId showWindow(const QString &window, const QString &home);
     void save(const QImage &image, const QString &name, const QRect &area = {});
     // The window with its frame, if it has one.
     QRect framed(XWindowId window) const { return m_x->geometry(window) + m_x->frameExtents(window); }
@@ -917,6 +921,22 @@ QByteArray windowClass(const QString &display, XWindowId window)
 
 } // namespace
 
+XWindowId ProgramTest::showWindow(const QString &window, const QString &home)
+{
+    if (window == ChoosePasswords) {
+        if (!startAt(home))
+            return 0;
+    } else {
+        if (!start(m_settings))
+            return 0;
+        if (window == u"Coin Grab" && !enterPassword(QStringLiteral("WRONGPASS")))
+            return 0;
+        if (window == u"Form1" && !enterPassword(TestPassword1))
+            return 0;
+    }
+    return m_x->waitForWindow(window);
+}
+
 void ProgramTest::everyWindowCarriesTheDesktopFileClass_data()
 {
     QTest::addColumn<QString>("window");
@@ -933,16 +953,7 @@ void ProgramTest::everyWindowCarriesTheDesktopFileClass()
 {
     QFETCH(QString, window);
     QTemporaryDir home;
-    if (window == ChoosePasswords) {
-        QVERIFY(startAt(home.path()));
-    } else {
-        QVERIFY(start(m_settings));
-        if (window == u"Coin Grab")
-            QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
-        else if (window == u"Form1")
-            QVERIFY(enterPassword(TestPassword1));
-    }
-    const XWindowId shown = m_x->waitForWindow(window);
+    const XWindowId shown = showWindow(window, home.path());
     QVERIFY2(shown, qPrintable(m_x->shownWindows().join(u',')));
     const QByteArray desktopClass = desktopFileValue("StartupWMClass");
     QVERIFY2(!desktopClass.isEmpty(), "the desktop file names no StartupWMClass");
@@ -970,16 +981,7 @@ void ProgramTest::destroyedWindowEndsTheProgram()
     QFETCH(QString, window);
     QFETCH(QString, destroyed);
     QTemporaryDir home;
-    if (window == ChoosePasswords) {
-        QVERIFY(startAt(home.path()));
-    } else {
-        QVERIFY(start(m_settings));
-        if (window == u"Coin Grab")
-            QVERIFY(enterPassword(QStringLiteral("WRONGPASS")));
-        else if (window == u"Form1")
-            QVERIFY(enterPassword(TestPassword1));
-    }
-    QVERIFY2(m_x->waitForWindow(window), qPrintable(m_x->shownWindows().join(u',')));
+    QVERIFY2(showWindow(window, home.path()), qPrintable(m_x->shownWindows().join(u',')));
     const XWindowId target = m_x->findWindow(destroyed);
     QVERIFY(target);
     QVERIFY(m_x->xdotool({QStringLiteral("windowclose"), QString::number(target)}));
